@@ -1,0 +1,20 @@
+include(CMakePackageConfigHelpers)
+
+install(TARGETS TarvoHwDb EXPORT TarvoHwDbTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY include/TarvoHwDb DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/TarvoHwDb)
+install(EXPORT TarvoHwDbTargets NAMESPACE TarvoHwDb:: DESTINATION ${config_dir})
+configure_package_config_file(cmake/TarvoHwDbConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/TarvoHwDbConfig.cmake INSTALL_DESTINATION ${config_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/TarvoHwDbConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/TarvoHwDbConfig.cmake
+  ${PROJECT_BINARY_DIR}/TarvoHwDbConfigVersion.cmake DESTINATION ${config_dir})
+
+configure_file(cmake/tarvo-hwdb.pc.in ${PROJECT_BINARY_DIR}/tarvo-hwdb.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tarvo-hwdb.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

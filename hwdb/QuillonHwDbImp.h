@@ -1,0 +1,83 @@
+// The one implementation of the database: the loaded element tree and the queries on it.
+// Every member is written by the constructor and only read afterwards.
+#ifndef TARVOHWDB_HWDB_QUILLONHWDBIMP_H
+#define TARVOHWDB_HWDB_QUILLONHWDBIMP_H
+
+#include <TarvoHwDb/HwDbImp.h>
+
+#include "platform/XmlDocument.h"
+#include "platform/XmlReader.h"
+
+namespace TarvoHwDb {
+
+class QuillonHwDbImp : public HwDbImp {
+public:
+    // Loads the description at path; *error (when given) receives the load code. With
+    // parseError given, the reason a file did not parse is kept there as well.
+    QuillonHwDbImp(const StringBase& path, unsigned* error);
+    QuillonHwDbImp(const StringBase& path, unsigned* error, XmlReadError* parseError);
+    ~QuillonHwDbImp() override;
+
+    bool IsLoaded() const override;
+
+    // System information (SystemInfoQueries.cpp).
+    StringBase GetHwSpecVersion() const override;
+    StringBase GetFPGAArchitecture() const override;
+    StringBase GetFPGADevice() const override;
+    StringBase GetFPGAPackage() const override;
+    StringBase GetFPGASpeedGrade() const override;
+
+    // Modules (ModuleQueries.cpp).
+    StringList GetProcessors(const StringBase& procType) const override;
+    StringList GetProcessors() const override;
+    StringList GetComponents(const StringBase& modType) const override;
+    StringList GetPeripherals(const StringBase& procInstance) const override;
+    StringBase GetProcessorType(const StringBase& instance) const override;
+    StringBase GetProcessorVersion(const StringBase& instance) const override;
+    unsigned char HasComponent(const StringBase& instance) const override;
+    StringBase GetComponentType(const StringBase& instance) const override;
+    StringBase GetComponentVersion(const StringBase& instance) const override;
+    StringBase GetComponentClass(const StringBase& instance) const override;
+    StringBase GetParameterStrValue(const StringBase& instance,
+                                    const StringBase& paramName) const override;
+
+    // Memory maps (AddressMapQueries.cpp) and memory classes (MemoryClassification.cpp).
+    AddrRangeList GetAddressRanges(const StringBase& instance, const unsigned& rangeType,
+                                   const unsigned& accessType,
+                                   const unsigned& accessPerm) const override;
+    StringBase ClassifyMemory(const StringBase& modType) const override;
+
+    // Debug topology (DebugQueries.cpp).
+    StringList GetDebugComponents() const override;
+    StringList GetDebugConnectedProcessors(const StringBase& debugInstance) const override;
+
+    // The attributes by which the queries select modules, parameters, interfaces and ports.
+    static XmlReadOptions readOptions();
+
+private:
+    void load(const StringBase& path, unsigned* error, XmlReadError* parseError);
+
+    // Version "1.1" descriptions use the flat layout, every other accepted one the grouped.
+    bool isFlatLayout() const;
+    // The matches of path on the document element.
+    XmlElementListPtr select(const StringBase& path) const;
+    // Attribute name of the first match of path; "" when nothing matches or it is absent.
+    StringBase firstMatchAttribute(const StringBase& path, const char* name) const;
+    StringBase moduleAttribute(const StringBase& instance, const char* name) const;
+
+    // Debug topology helpers (DebugQueries.cpp).
+    StringList GetDebugComponentTypes(const StringBase& selector) const;
+    StringBase GetBusInterfaceBusName(const StringBase& instance, const StringBase& busIfName,
+                                      const StringBase& rank) const;
+    StringBase GetPortSignalName(const StringBase& instance, const StringBase& portName) const;
+    StringList GetSoftDebugConnectedProcessors(const StringBase& debugInstance) const;
+    StringList GetJtagConnectedProcessors(const StringBase& jtagInstance) const;
+
+    boost::shared_ptr<XmlElement> root;
+    bool loaded;
+    StringBase version;
+};
+
+}  // namespace TarvoHwDb
+
+#endif

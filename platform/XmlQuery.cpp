@@ -1,0 +1,194 @@
+// Path queries on the element tree.
+//
+// A path is one or more steps joined by "/"; each step is a child element name, optionally
+// followed by one predicate:
+//     NAME[@A = v]      NAME[(@A = v)]      NAME[(@A = v) and (@B = w) and ...]
+// A condition holds when the element's attribute A is exactly v, byte for byte. The value "*"
+// holds for every element, with or without A. A value starts after the one blank that follows
+// "=" and runs to the first ")" (parenthesised form) or "]" (bare form), so it may hold blanks,
+// "(", "[" and "/" but not the character that closes it. Anything else does not parse and
+// matches nothing. Matches come in document order.
+#include "platform/XmlDocument.h"
+
+#include <boost/make_shared.hpp>
+#include <cstring>
+
+namespace TarvoHwDb {
+
+namespace {
+
+const std::size_t MAX_CONDITIONS = 8;
+
+struct Condition {
+    std::uint32_t attr;  // NONE when no element carries this attribute name
+    const char* value;
+    std::size_t length;
+    bool wildcard;
+};
+
+struct Step {
+    std::uint32_t name;  // NONE when no element carries this name
+    Condition conditions[MAX_CONDITIONS];
+    std::size_t count;
+};
+
+// Reads steps off a path, one at a time.
+class PathParser {
+public:
+    PathParser(const char* begin, const char* end, const NameTable& names)
+        : m_p(begin), m_end(end), m_names(names) {}
+
+    bool atEnd() const { return m_p == m_end; }
+
+    // Parses the next step; false when the text there is not a step.
+    bool next(Step& step) {
+        step.count = 0;
+        const char* nameBegin = m_p;
+        while (m_p != m_end && *m_p != '/' && *m_p != '[') ++m_p;
+        if (m_p == nameBegin) return false;
+        step.name = m_names.find(nameBegin, static_cast<std::size_t>(m_p - nameBegin));
+        if (m_p != m_end && *m_p == '[' && !predicate(step)) return false;
+        if (m_p == m_end) return true;
+        if (*m_p != '/') return false;
+        ++m_p;
+        return m_p != m_end;  // a trailing "/" leaves an empty step
+    }
+
+private:
+    bool predicate(Step& step) {
+        ++m_p;  // '['
+        skipBlanks();
+        if (m_p == m_end) return false;
+        if (*m_p == '@') {
+            if (!condition(step, ']')) return false;
+        } else {
+            for (;;) {
+                if (!take('(') || !condition(step, ')')) return false;
+                ++m_p;  // ')'
+                skipBlanks();
+                if (m_p != m_end && *m_p == ']') break;
+                if (!takeWord("and")) return false;
+                skipBlanks();
+            }
+        }
+        if (m_p == m_end || *m_p != ']') return false;
+        ++m_p;
+        return true;
+    }
+
+    // "@A = value" up to (not including) close.
+    bool condition(Step& step, char close) {
+        skipBlanks();
+        if (!take('@') || step.count == MAX_CONDITIONS) return false;
+        const char* attrBegin = m_p;
+        while (m_p != m_end && *m_p != ' ' && *m_p != '\t' && *m_p != '=' && *m_p != close) ++m_p;
+        if (m_p == attrBegin) return false;
+        Condition& c = step.conditions[step.count++];
+        c.attr = m_names.find(attrBegin, static_cast<std::size_t>(m_p - attrBegin));
+        skipBlanks();
+        if (!take('=')) return false;
+        if (m_p != m_end && *m_p == ' ') ++m_p;
+        const char* valueBegin = m_p;
+        while (m_p != m_end && *m_p != close) ++m_p;
+        if (m_p == m_end) return false;
+        c.value = valueBegin;
+        c.length = static_cast<std::size_t>(m_p - valueBegin);
+        c.wildcard = c.length == 1 && *valueBegin == '*';
+        return true;
+    }
+
+    void skipBlanks() {
+        while (m_p != m_end && (*m_p == ' ' || *m_p == '\t')) ++m_p;
+    }
+    bool take(char c) {
+        if (m_p == m_end || *m_p != c) return false;
+        ++m_p;
+        return true;
+    }
+    bool takeWord(const char* word) {
+        const std::size_t n = std::strlen(word);
+        if (static_cast<std::size_t>(m_end - m_p) < n || std::memcmp(m_p, word, n) != 0) return false;
+        m_p += n;
+        return true;
+    }
+
+    const char* m_p;
+    const char* m_end;
+    const NameTable& m_names;
+};
+
+}  // namespace
+
+class XmlQueryRunner {
+public:
+    explicit XmlQueryRunner(const XmlDocument& doc) : m_doc(doc) {}
+
+    // Appends to out the children of context that step selects.
+    void select(std::uint32_t context, const Step& step, XmlElementList& out) const {
+        const Condition* key = indexedCondition(step);
+        if (key) {
+            m_doc.forEachIndexed(context, step.name, key->attr, key->value, key->length,
+                                 [&](std::uint32_t child) {
+                                     if (holdsAll(child, step, key)) out.push_back(&m_doc.element(child));
+                                 });
+            return;
+        }
+        const std::uint32_t end = m_doc.element(context).m_end;
+        for (std::uint32_t c = context + 1; c < end; c = m_doc.element(c).m_end)
+            if (m_doc.element(c).m_name == step.name && holdsAll(c, step, nullptr))
+                out.push_back(&m_doc.element(c));
+    }
+
+    // Whether no element at all can match: an unknown name, or a condition on an attribute
+    // that nothing carries.
+    static bool selectsNothing(const Step& step) {
+        if (step.name == XmlDocument::NONE) return true;
+        for (std::size_t i = 0; i < step.count; ++i)
+            if (!step.conditions[i].wildcard && step.conditions[i].attr == XmlDocument::NONE)
+                return true;
+        return false;
+    }
+
+private:
+    const Condition* indexedCondition(const Step& step) const {
+        for (std::size_t i = 0; i < step.count; ++i)
+            if (!step.conditions[i].wildcard && m_doc.isIndexed(step.conditions[i].attr))
+                return &step.conditions[i];
+        return nullptr;
+    }
+
+    bool holdsAll(std::uint32_t e, const Step& step, const Condition* known) const {
+        for (std::size_t i = 0; i < step.count; ++i) {
+            const Condition& c = step.conditions[i];
+            if (&c == known || c.wildcard) continue;
+            const char* value = m_doc.findAttribute(e, c.attr);
+            if (!value || !textEquals(value, c.value, c.length))
+                return false;
+        }
+        return true;
+    }
+
+    const XmlDocument& m_doc;
+};
+
+XmlElementListPtr XmlElement::query(const StringBase& path) const {
+    XmlElementListPtr result = boost::make_shared<XmlElementList>();
+    PathParser parser(path.c_str(), path.c_str() + path.length(), m_doc->names());
+    XmlQueryRunner runner(*m_doc);
+    XmlElementList context(1, this);
+    Step step;
+    do {
+        if (!parser.next(step)) {
+            result->clear();
+            return result;
+        }
+        result->clear();
+        if (!XmlQueryRunner::selectsNothing(step))
+            for (const XmlElement* e : context) runner.select(m_doc->indexOf(*e), step, *result);
+        if (result->empty()) return result;  // later steps cannot find anything below nothing
+        if (!parser.atEnd()) context.swap(*result);
+    } while (!parser.atEnd());
+    return result;
+}
+
+}  // namespace TarvoHwDb

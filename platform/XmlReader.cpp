@@ -1,0 +1,241 @@
+// Builds the element tree from expat's events while the file streams through in chunks, so a
+// load never holds the whole file and stops at the first error.
+#include "platform/XmlReader.h"
+
+#include <expat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace TarvoHwDb {
+
+class XmlTreeBuilder {
+public:
+    explicit XmlTreeBuilder(std::size_t expectedBytes) : m_doc(new XmlDocument) {
+        // Rough shares of a typical description; reserved memory that stays unused costs no
+        // resident pages.
+        m_doc->m_elements.reserve(expectedBytes / 48 + 16);
+        m_doc->m_attrNames.reserve(expectedBytes / 20 + 16);
+        m_doc->m_attrValues.reserve(expectedBytes / 20 + 16);
+        m_doc->m_arena.reserve(expectedBytes / 3 + 64);
+    }
+
+    static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
+        static_cast<XmlTreeBuilder*>(data)->start(name, atts);
+    }
+    static void XMLCALL onEnd(void* data, const XML_Char*) {
+        static_cast<XmlTreeBuilder*>(data)->end();
+    }
+
+    void attach(XML_Parser parser) { m_parser = parser; }
+    bool tooLarge() const { return m_tooLarge; }
+
+    boost::shared_ptr<XmlElement> finish(bool index, const XmlReadOptions& options) {
+        if (m_doc->m_elements.empty()) return boost::shared_ptr<XmlElement>();
+        if (index) m_doc->buildIndex(options.indexedAttributes);
+        boost::shared_ptr<XmlDocument> doc(m_doc.release());
+        return boost::shared_ptr<XmlElement>(doc, &doc->m_elements[0]);
+    }
+
+private:
+    // The tree addresses its parts with 32-bit offsets; entity expansion can make a document
+    // grow past what its file size promises, so the limit is checked as the tree grows.
+    static const std::size_t LIMIT = 0xFFFF0000u;
+
+    void start(const XML_Char* name, const XML_Char** atts) {
+        XmlDocument& d = *m_doc;
+        if (d.m_arena.size() > LIMIT || d.m_attrNames.size() > LIMIT / 2 ||
+            d.m_elements.size() > LIMIT / 2) {
+            m_tooLarge = true;
+            XML_StopParser(m_parser, XML_FALSE);
+            return;
+        }
+        XmlElement e;
+        e.m_doc = &d;
+        e.m_name = d.m_names.intern(name, std::strlen(name));
+        e.m_firstAttr = static_cast<std::uint32_t>(d.m_attrNames.size());
+        e.m_end = 0;
+        e.m_parent = m_open.empty() ? XmlDocument::NONE : m_open.back();
+        m_open.push_back(static_cast<std::uint32_t>(d.m_elements.size()));
+        d.m_elements.push_back(e);
+        for (; atts[0]; atts += 2) {
+            d.m_attrNames.push_back(d.m_names.intern(atts[0], std::strlen(atts[0])));
+            d.m_attrValues.push_back(static_cast<std::uint32_t>(d.m_arena.size()));
+            d.m_arena.insert(d.m_arena.end(), atts[1], atts[1] + std::strlen(atts[1]) + 1);
+        }
+    }
+
+    void end() {
+        if (m_tooLarge) return;
+        m_doc->m_elements[m_open.back()].m_end = static_cast<std::uint32_t>(m_doc->m_elements.size());
+        m_open.pop_back();
+    }
+
+    std::unique_ptr<XmlDocument> m_doc;
+    std::vector<std::uint32_t> m_open;  // indices of the elements not yet closed
+    XML_Parser m_parser = nullptr;
+    bool m_tooLarge = false;
+};
+
+namespace {
+
+const int CHUNK = 64 * 1024;
+
+// A tree's 32-bit offsets bound what one document may hold.
+const std::size_t MAX_DOCUMENT_BYTES = 0xF0000000u;
+
+struct ParserHandle {
+    XML_Parser parser;
+    ParserHandle() : parser(XML_ParserCreate(nullptr)) {}
+    ~ParserHandle() {
+        if (parser) XML_ParserFree(parser);
+    }
+};
+
+void recordParseError(XML_Parser parser, const XmlTreeBuilder& builder, XmlReadError* error) {
+    if (!error) return;
+    if (builder.tooLarge()) {
+        error->failed = true;
+        error->line = error->column = 0;
+        error->message = "document too large";
+        return;
+    }
+    error->failed = true;
+    error->line = XML_GetCurrentLineNumber(parser);
+    error->column = XML_GetCurrentColumnNumber(parser) + 1;
+    const XML_LChar* text = XML_ErrorString(XML_GetErrorCode(parser));
+    error->message = text ? text : "not well-formed";
+}
+
+void recordSystemError(const char* what, int code, XmlReadError* error) {
+    if (!error) return;
+    error->failed = true;
+    error->line = error->column = 0;
+    error->message = std::string(what) + ": " + std::strerror(code);
+}
+
+void recordMessage(const char* message, XmlReadError* error) {
+    if (!error) return;
+    error->failed = true;
+    error->line = error->column = 0;
+    error->message = message;
+}
+
+void setUp(XML_Parser parser, XmlTreeBuilder& builder) {
+    builder.attach(parser);
+    XML_SetUserData(parser, &builder);
+    XML_SetElementHandler(parser, &XmlTreeBuilder::onStart, &XmlTreeBuilder::onEnd);
+    // No external entity handler is installed and parameter entities are never parsed: the
+    // parser reads nothing but the bytes handed to it.
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(const char* path) : m_fd(::open(path, O_RDONLY | O_CLOEXEC)) {}
+    ~FileHandle() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+ssize_t readSome(int fd, void* buffer, std::size_t size) {
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+}  // namespace
+
+boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index) {
+    return readFile(path, index, XmlReadOptions(), nullptr);
+}
+
+boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index,
+                                                  const XmlReadOptions& options,
+                                                  XmlReadError* error) {
+    boost::shared_ptr<XmlElement> none;
+    if (!path || !*path) {
+        recordMessage("no file name", error);
+        return none;
+    }
+    FileHandle file(path);
+    if (file.fd() < 0) {
+        recordSystemError("cannot open", errno, error);
+        return none;
+    }
+    struct stat info;
+    if (::fstat(file.fd(), &info) != 0) {
+        recordSystemError("cannot read", errno, error);
+        return none;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        recordSystemError("cannot read", EISDIR, error);
+        return none;
+    }
+    const std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+
+    ParserHandle handle;
+    if (!handle.parser) throw std::bad_alloc();
+    XmlTreeBuilder builder(expected);
+    setUp(handle.parser, builder);
+
+    std::size_t total = 0;
+    for (;;) {
+        void* buffer = XML_GetBuffer(handle.parser, CHUNK);
+        if (!buffer) throw std::bad_alloc();
+        const ssize_t n = readSome(file.fd(), buffer, CHUNK);
+        if (n < 0) {
+            recordSystemError("cannot read", errno, error);
+            return none;
+        }
+        total += static_cast<std::size_t>(n);
+        if (total > MAX_DOCUMENT_BYTES) {
+            recordMessage("file too large", error);
+            return none;
+        }
+        if (XML_ParseBuffer(handle.parser, static_cast<int>(n), n == 0) != XML_STATUS_OK) {
+            recordParseError(handle.parser, builder, error);
+            return none;
+        }
+        if (n == 0) break;
+    }
+    return builder.finish(index, options);
+}
+
+boost::shared_ptr<XmlElement> XmlReader::readBuffer(const char* data, std::size_t size, bool index,
+                                                    const XmlReadOptions& options,
+                                                    XmlReadError* error) {
+    boost::shared_ptr<XmlElement> none;
+    if (size > MAX_DOCUMENT_BYTES) {
+        recordMessage("document too large", error);
+        return none;
+    }
+    ParserHandle handle;
+    if (!handle.parser) throw std::bad_alloc();
+    XmlTreeBuilder builder(size);
+    setUp(handle.parser, builder);
+    std::size_t offset = 0;
+    do {
+        const std::size_t n = size - offset < std::size_t(CHUNK) ? size - offset : CHUNK;
+        const bool last = offset + n == size;
+        if (XML_Parse(handle.parser, data + offset, static_cast<int>(n), last) != XML_STATUS_OK) {
+            recordParseError(handle.parser, builder, error);
+            return none;
+        }
+        offset += n;
+    } while (offset < size);
+    return builder.finish(index, options);
+}
+
+}  // namespace TarvoHwDb

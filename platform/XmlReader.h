@@ -1,0 +1,43 @@
+// XmlReader: loads an XML file into an immutable element tree with a conforming, non-validating
+// parser. No external entity or DTD is ever opened; entity expansion is bounded.
+#ifndef TARVOHWDB_PLATFORM_XMLREADER_H
+#define TARVOHWDB_PLATFORM_XMLREADER_H
+
+#include "platform/XmlDocument.h"
+
+#include <boost/shared_ptr.hpp>
+#include <string>
+#include <vector>
+
+namespace TarvoHwDb {
+
+// Where and why a load failed.
+struct XmlReadError {
+    bool failed = false;
+    unsigned long line = 0;    // 1-based; 0 when the file could not be read at all
+    unsigned long column = 0;  // 1-based, in characters of the line
+    std::string message;       // the parser's or the system's own words
+};
+
+struct XmlReadOptions {
+    // Attribute names by which path steps select children often; lookups by them do not scan.
+    std::vector<std::string> indexedAttributes;
+};
+
+class XmlReader {
+public:
+    // The document element of the file at path, or an empty pointer when the file cannot be
+    // read or is not well-formed. With index set, the attributes that options name are indexed.
+    static boost::shared_ptr<XmlElement> readFile(const char* path, bool index);
+    static boost::shared_ptr<XmlElement> readFile(const char* path, bool index,
+                                                  const XmlReadOptions& options,
+                                                  XmlReadError* error);
+    // The same for a document held in memory.
+    static boost::shared_ptr<XmlElement> readBuffer(const char* data, std::size_t size, bool index,
+                                                    const XmlReadOptions& options,
+                                                    XmlReadError* error);
+};
+
+}  // namespace TarvoHwDb
+
+#endif
