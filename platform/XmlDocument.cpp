@@ -9,28 +9,50 @@ const std::uint32_t XmlDocument::NONE;
 
 namespace {
 
+const std::uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
+
+std::uint64_t mix(std::uint64_t h) {
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ULL;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ULL;
+    h ^= h >> 32;
+    return h;
+}
+
+// Eight bytes per step, the tail read byte-exact: names and values are short, so the loop is
+// short and nothing past length is read.
 std::uint64_t hashBytes(const char* text, std::size_t length, std::uint64_t seed) {
-    std::uint64_t h = 14695981039346656037ULL ^ seed;
-    for (std::size_t i = 0; i < length; ++i) {
-        h ^= static_cast<unsigned char>(text[i]);
-        h *= 1099511628211ULL;
+    std::uint64_t h = seed ^ (length * MULTIPLIER);
+    for (; length >= 8; text += 8, length -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text, 8);
+        h = (h ^ word) * MULTIPLIER;
+        h ^= h >> 29;
     }
-    return h ^ (h >> 29);
+    if (length) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text, length);
+        h = (h ^ word) * MULTIPLIER;
+        h ^= h >> 29;
+    }
+    return mix(h);
 }
 
 std::uint64_t keySeed(std::uint32_t parent, std::uint32_t childName, std::uint32_t attrName) {
-    std::uint64_t k = (std::uint64_t(parent) << 32) ^ (std::uint64_t(childName) << 16) ^ attrName;
-    k ^= k >> 33;
-    k *= 0xff51afd7ed558ccdULL;
-    k ^= k >> 33;
-    return k;
+    return mix((std::uint64_t(parent) << 32 | childName) ^ (std::uint64_t(attrName) * MULTIPLIER));
 }
 
-std::size_t tableCapacityFor(std::size_t entries) {
-    std::size_t capacity = 16;
-    while (capacity < entries * 2) capacity *= 2;
-    return capacity;
+// Room for every occurrence at a load of at most two thirds, even if no two share a key.
+std::size_t slotCountFor(std::size_t occurrences) { return occurrences + occurrences / 2 + 8; }
+
+std::size_t slotOf(std::uint32_t hash, std::size_t slots) {
+    return static_cast<std::size_t>((std::uint64_t(hash * 0x9E3779B1u) * slots) >> 32);
 }
+
+const std::uint32_t PREFETCH_DISTANCE = 16;
+
+std::uint32_t tagOf(std::uint32_t hash, std::uint8_t ordinal) { return (hash & ~0xFFu) | ordinal; }
 
 }  // namespace
 
@@ -112,75 +134,75 @@ XmlElementList XmlElement::getChildren() const {
 
 const char* XmlDocument::findAttribute(std::uint32_t e, std::uint32_t name) const {
     for (std::uint32_t a = attrBegin(e), end = attrEnd(e); a != end; ++a)
-        if (m_attrNames[a] == name) return attrValue(a);
+        if (m_attrs[a].name == name) return attrValue(a);
     return nullptr;
 }
 
-bool XmlDocument::occurrenceMatches(std::uint32_t occ, std::uint32_t parent,
-                                    std::uint32_t childName, std::uint32_t attrName,
-                                    const char* value, std::size_t length) const {
-    const XmlElement& e = m_elements[m_indexElem[occ]];
-    const std::uint32_t attr = m_indexAttr[occ];
-    return e.m_parent == parent && e.m_name == childName && m_attrNames[attr] == attrName &&
-           textEquals(attrValue(attr), value, length);
+std::uint32_t XmlDocument::keyHash(std::uint32_t parent, std::uint32_t childName,
+                                   std::uint32_t attrName, const char* value, std::size_t length) {
+    return static_cast<std::uint32_t>(
+        hashBytes(value, length, keySeed(parent, childName, attrName)) >> 32);
+}
+
+bool XmlDocument::headMatches(std::uint32_t occ, std::uint32_t parent, std::uint32_t childName,
+                              std::uint32_t attrName, const char* value,
+                              std::size_t length) const {
+    const std::uint32_t e = m_index[occ].elem;
+    if (m_elements[e].m_parent != parent || m_elements[e].m_name != childName) return false;
+    const char* stored = findAttribute(e, attrName);
+    return stored && textEquals(stored, value, length);
 }
 
 std::uint32_t XmlDocument::findChain(std::uint32_t parent, std::uint32_t childName,
                                      std::uint32_t attrName, const char* value,
                                      std::size_t length) const {
     if (m_indexSlots.empty()) return NONE;
-    const std::size_t mask = m_indexSlots.size() - 1;
-    const std::uint64_t h = hashBytes(value, length, keySeed(parent, childName, attrName));
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-        const std::uint32_t occ = m_indexSlots[i];
-        if (occ == NONE) return NONE;
-        if (occurrenceMatches(occ, parent, childName, attrName, value, length)) return occ;
+    const std::uint32_t hash = keyHash(parent, childName, attrName, value, length);
+    const std::uint32_t tag = tagOf(hash, m_indexOrdinal[attrName]);
+    const std::size_t slots = m_indexSlots.size();
+    for (std::size_t i = slotOf(hash, slots);; i = i + 1 == slots ? 0 : i + 1) {
+        const IndexSlot& slot = m_indexSlots[i];
+        if (slot.occ == NONE) return NONE;
+        if (slot.tag == tag && headMatches(slot.occ, parent, childName, attrName, value, length))
+            return slot.occ;
     }
 }
 
-void XmlDocument::buildIndex(const std::vector<std::string>& indexedAttributes) {
-    m_indexedNames.assign(m_names.size(), false);
-    bool any = false;
-    for (const std::string& name : indexedAttributes) {
-        const std::uint32_t id = m_names.find(name.data(), name.size());
-        if (id != NONE) m_indexedNames[id] = any = true;
-    }
-    if (!any) return;
-
-    std::size_t count = 0;
-    for (std::uint32_t a = 0; a < m_attrNames.size(); ++a)
-        if (m_indexedNames[m_attrNames[a]]) ++count;
-    m_indexElem.reserve(count);
-    m_indexAttr.reserve(count);
-    m_indexNext.reserve(count);
-    m_indexSlots.assign(tableCapacityFor(count), NONE);
-    std::vector<std::uint32_t> chainTail;  // per occurrence that heads a chain: its last one
-    chainTail.reserve(count);
-
-    const std::size_t mask = m_indexSlots.size() - 1;
-    for (std::uint32_t e = 1; e < m_elements.size(); ++e) {
+// Runs backwards through the occurrences, so each one is put in front of its key's chain and
+// the chains come out in document order without a pointer to their tails.
+void XmlDocument::buildIndex() {
+    const std::size_t count = m_index.size();
+    if (count == 0) return;
+    const std::size_t slots = slotCountFor(count);
+    m_indexSlots.assign(slots, IndexSlot{NONE, 0});
+    std::uint32_t occ = static_cast<std::uint32_t>(count);
+    for (std::uint32_t e = static_cast<std::uint32_t>(m_elements.size()); e-- > 0;) {
         const XmlElement& el = m_elements[e];
-        for (std::uint32_t a = attrBegin(e), end = attrEnd(e); a != end; ++a) {
-            const std::uint32_t name = m_attrNames[a];
-            if (!m_indexedNames[name]) continue;
-            const char* value = attrValue(a);
-            const std::size_t length = std::strlen(value);
-            const std::uint32_t occ = static_cast<std::uint32_t>(m_indexElem.size());
-            m_indexElem.push_back(e);
-            m_indexAttr.push_back(a);
-            m_indexNext.push_back(NONE);
-            chainTail.push_back(occ);
-            std::size_t i = hashBytes(value, length, keySeed(el.m_parent, el.m_name, name)) & mask;
-            for (;; i = (i + 1) & mask) {
-                const std::uint32_t head = m_indexSlots[i];
-                if (head == NONE) {
-                    m_indexSlots[i] = occ;
+        for (std::uint32_t a = attrEnd(e); a-- > attrBegin(e);) {
+            const std::uint32_t name = m_attrs[a].name;
+            const std::uint8_t ordinal = m_indexOrdinal[name];
+            if (!ordinal) continue;
+            --occ;
+            // The slots are visited in no useful order: ask for a later one's line early.
+            if (occ >= PREFETCH_DISTANCE)
+                __builtin_prefetch(&m_indexSlots[slotOf(m_index[occ - PREFETCH_DISTANCE].next, slots)]);
+            const std::uint32_t hash = m_index[occ].next;
+            const std::uint32_t tag = tagOf(hash, ordinal);
+            for (std::size_t i = slotOf(hash, slots);; i = i + 1 == slots ? 0 : i + 1) {
+                IndexSlot& slot = m_indexSlots[i];
+                if (slot.occ == NONE) {
+                    slot = IndexSlot{occ, tag};
+                    m_index[occ].next = NONE;
                     break;
                 }
-                if (occurrenceMatches(head, el.m_parent, el.m_name, name, value, length)) {
-                    m_indexNext[chainTail[head]] = occ;
-                    chainTail[head] = occ;
-                    break;
+                if (slot.tag == tag) {
+                    const char* value = attrValue(a);
+                    if (headMatches(slot.occ, el.m_parent, el.m_name, name, value,
+                                    std::strlen(value))) {
+                        m_index[occ].next = slot.occ;
+                        slot.occ = occ;
+                        break;
+                    }
                 }
             }
         }
@@ -189,12 +211,11 @@ void XmlDocument::buildIndex(const std::vector<std::string>& indexedAttributes) 
 
 std::size_t XmlDocument::memoryBytes() const {
     std::size_t bytes = m_elements.capacity() * sizeof(XmlElement) +
-                        (m_attrNames.capacity() + m_attrValues.capacity()) * sizeof(std::uint32_t) +
-                        m_arena.capacity() +
-                        (m_indexSlots.capacity() + m_indexElem.capacity() + m_indexAttr.capacity() +
-                         m_indexNext.capacity()) *
-                            sizeof(std::uint32_t);
-    for (std::size_t id = 0; id < m_names.size(); ++id) bytes += std::strlen(m_names.text(static_cast<std::uint32_t>(id))) + 32;
+                        m_attrs.capacity() * sizeof(Attribute) + m_arena.capacity() +
+                        m_indexSlots.capacity() * sizeof(IndexSlot) +
+                        m_index.capacity() * sizeof(Occurrence);
+    for (std::size_t id = 0; id < m_names.size(); ++id)
+        bytes += std::strlen(m_names.text(static_cast<std::uint32_t>(id))) + 32;
     return bytes;
 }
 

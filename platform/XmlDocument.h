@@ -87,16 +87,16 @@ public:
     std::uint32_t attrBegin(std::uint32_t e) const { return m_elements[e].m_firstAttr; }
     std::uint32_t attrEnd(std::uint32_t e) const {
         return e + 1 < m_elements.size() ? m_elements[e + 1].m_firstAttr
-                                         : static_cast<std::uint32_t>(m_attrNames.size());
+                                         : static_cast<std::uint32_t>(m_attrs.size());
     }
-    std::uint32_t attrName(std::uint32_t a) const { return m_attrNames[a]; }
-    const char* attrValue(std::uint32_t a) const { return m_arena.data() + m_attrValues[a]; }
+    std::uint32_t attrName(std::uint32_t a) const { return m_attrs[a].name; }
+    const char* attrValue(std::uint32_t a) const { return m_arena.data() + m_attrs[a].value; }
     // The value of attribute id name on element e, or null.
     const char* findAttribute(std::uint32_t e, std::uint32_t name) const;
     const NameTable& names() const { return m_names; }
 
     bool isIndexed(std::uint32_t attrName) const {
-        return attrName < m_indexedNames.size() && m_indexedNames[attrName];
+        return attrName < m_indexOrdinal.size() && m_indexOrdinal[attrName] != 0;
     }
     // Calls visit(child) for each child of parent named childName whose attribute attrName is
     // exactly value, in document order. Only for an attribute that isIndexed.
@@ -104,8 +104,8 @@ public:
     void forEachIndexed(std::uint32_t parent, std::uint32_t childName, std::uint32_t attrName,
                         const char* value, std::size_t length, Visit visit) const {
         for (std::uint32_t occ = findChain(parent, childName, attrName, value, length);
-             occ != NONE; occ = m_indexNext[occ])
-            visit(m_indexElem[occ]);
+             occ != NONE; occ = m_index[occ].next)
+            visit(m_index[occ].elem);
     }
 
     std::size_t memoryBytes() const;  // what the tree and its index hold, for the benchmarks
@@ -113,25 +113,46 @@ public:
 private:
     friend class XmlTreeBuilder;
 
+    // A slot of the index table: the first occurrence of a key, and a tag that holds bits of
+    // the key's hash above and the ordinal of its attribute name in the low byte, so that a
+    // probe compares integers and touches the tree only when the tags agree.
+    struct IndexSlot {
+        std::uint32_t occ;
+        std::uint32_t tag;
+    };
+
     std::uint32_t findChain(std::uint32_t parent, std::uint32_t childName, std::uint32_t attrName,
                             const char* value, std::size_t length) const;
-    bool occurrenceMatches(std::uint32_t occ, std::uint32_t parent, std::uint32_t childName,
-                           std::uint32_t attrName, const char* value, std::size_t length) const;
-    void buildIndex(const std::vector<std::string>& indexedAttributes);
+    bool headMatches(std::uint32_t occ, std::uint32_t parent, std::uint32_t childName,
+                     std::uint32_t attrName, const char* value, std::size_t length) const;
+    // The hash of an index key, as loading records it and lookups recompute it.
+    static std::uint32_t keyHash(std::uint32_t parent, std::uint32_t childName,
+                                 std::uint32_t attrName, const char* value, std::size_t length);
+    // Links the occurrences that loading recorded into chains and fills the slot table.
+    void buildIndex();
 
     NameTable m_names;
     std::vector<XmlElement> m_elements;
-    std::vector<std::uint32_t> m_attrNames;
-    std::vector<std::uint32_t> m_attrValues;  // offsets into m_arena
+    // An attribute: its interned name and where its value starts in m_arena. Name and value
+    // offset sit side by side, so reading one attribute touches one place.
+    struct Attribute {
+        std::uint32_t name;
+        std::uint32_t value;
+    };
+    std::vector<Attribute> m_attrs;
     std::vector<char> m_arena;
 
-    // Index of (parent, child name, attribute name, value) -> children in document order:
-    // a slot holds the first occurrence of a key, m_indexNext chains the later ones.
-    std::vector<bool> m_indexedNames;
-    std::vector<std::uint32_t> m_indexSlots;
-    std::vector<std::uint32_t> m_indexElem;  // per occurrence: the child element
-    std::vector<std::uint32_t> m_indexAttr;  // per occurrence: the attribute that keys it
-    std::vector<std::uint32_t> m_indexNext;
+    // Index of (parent, child name, attribute name, value) -> children in document order.
+    // Loading records one occurrence per indexed attribute, in document order.
+    std::vector<std::uint8_t> m_indexOrdinal;  // per name id: 1 + its place among the indexed
+    std::vector<IndexSlot> m_indexSlots;
+    // An occurrence: the child element, and the next occurrence of its key or NONE (while
+    // loading, the hash of its key).
+    struct Occurrence {
+        std::uint32_t elem;
+        std::uint32_t next;
+    };
+    std::vector<Occurrence> m_index;
 };
 
 }  // namespace TarvoHwDb

@@ -10,6 +10,7 @@
 // matches nothing. Matches come in document order.
 #include "platform/XmlDocument.h"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/make_shared.hpp>
 #include <cstring>
 
@@ -124,7 +125,8 @@ public:
     explicit XmlQueryRunner(const XmlDocument& doc) : m_doc(doc) {}
 
     // Appends to out the children of context that step selects.
-    void select(std::uint32_t context, const Step& step, XmlElementList& out) const {
+    template <class List>
+    void select(std::uint32_t context, const Step& step, List& out) const {
         const Condition* key = indexedCondition(step);
         if (key) {
             m_doc.forEachIndexed(context, step.name, key->attr, key->value, key->length,
@@ -172,23 +174,34 @@ private:
 };
 
 XmlElementListPtr XmlElement::query(const StringBase& path) const {
+    // Steps before the last collect into two small buffers that take turns; only the last
+    // step writes into the result, so a short path allocates nothing but the result.
+    typedef boost::container::small_vector<const XmlElement*, 16> Scratch;
     XmlElementListPtr result = boost::make_shared<XmlElementList>();
     PathParser parser(path.c_str(), path.c_str() + path.length(), m_doc->names());
     XmlQueryRunner runner(*m_doc);
-    XmlElementList context(1, this);
+    Scratch scratch[2];
+    const XmlElement* const self = this;
+    const XmlElement* const* context = &self;
+    std::size_t contextSize = 1;
     Step step;
-    do {
-        if (!parser.next(step)) {
-            result->clear();
+    for (int turn = 0;; turn ^= 1) {
+        if (!parser.next(step)) return result;
+        const bool last = parser.atEnd();
+        if (XmlQueryRunner::selectsNothing(step)) return result;
+        if (last) {
+            for (std::size_t i = 0; i < contextSize; ++i)
+                runner.select(m_doc->indexOf(*context[i]), step, *result);
             return result;
         }
-        result->clear();
-        if (!XmlQueryRunner::selectsNothing(step))
-            for (const XmlElement* e : context) runner.select(m_doc->indexOf(*e), step, *result);
-        if (result->empty()) return result;  // later steps cannot find anything below nothing
-        if (!parser.atEnd()) context.swap(*result);
-    } while (!parser.atEnd());
-    return result;
+        Scratch& out = scratch[turn];
+        out.clear();
+        for (std::size_t i = 0; i < contextSize; ++i)
+            runner.select(m_doc->indexOf(*context[i]), step, out);
+        if (out.empty()) return result;  // later steps cannot find anything below nothing
+        context = out.data();
+        contextSize = out.size();
+    }
 }
 
 }  // namespace TarvoHwDb
