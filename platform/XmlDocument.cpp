@@ -1,6 +1,12 @@
 #include "platform/XmlDocument.h"
 
 #include <cstring>
+#if defined(__linux__)
+#include <sys/mman.h>
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25  // Linux 6.1 and later; older kernels answer EINVAL
+#endif
+#endif
 
 namespace TarvoHwDb {
 
@@ -207,6 +213,33 @@ void XmlDocument::buildIndex() {
             }
         }
     }
+}
+
+namespace {
+
+// Best effort: only whole huge pages inside what the array already uses are collapsed, so
+// resident memory stays what it was; a system that cannot do it leaves the pages as they are.
+template <class T>
+void collapseIntoHugePages(const std::vector<T>& array) {
+#if defined(__linux__) && defined(MADV_COLLAPSE)
+    const std::uintptr_t huge = std::uintptr_t(2) << 20;
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(array.data());
+    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
+    const std::uintptr_t last = (begin + array.size() * sizeof(T)) & ~(huge - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_COLLAPSE);
+#else
+    (void)array;
+#endif
+}
+
+}  // namespace
+
+void XmlDocument::settleMemory() const {
+    collapseIntoHugePages(m_elements);
+    collapseIntoHugePages(m_attrs);
+    collapseIntoHugePages(m_arena);
+    collapseIntoHugePages(m_index);
+    collapseIntoHugePages(m_indexSlots);
 }
 
 std::size_t XmlDocument::memoryBytes() const {

@@ -130,6 +130,9 @@ private:
                                  std::uint32_t attrName, const char* value, std::size_t length);
     // Links the occurrences that loading recorded into chains and fills the slot table.
     void buildIndex();
+    // Asks the system to back the large arrays with huge pages: lookups jump across them at
+    // random, and on a large description page-table walks would otherwise dominate.
+    void settleMemory() const;
 
     NameTable m_names;
     std::vector<XmlElement> m_elements;
