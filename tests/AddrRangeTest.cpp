@@ -4,16 +4,15 @@
 #include <string>
 #include <type_traits>
 
+#include "TestSupport.h"
+
 using namespace TarvoHwDb;
+using TarvoHwDb::test::text;
 
 namespace {
 
 static_assert(!std::is_default_constructible<AddrRange>::value,
               "hosts cannot build an empty record");
-
-std::string text(const StringBase& s) {
-    return std::string(s.c_str(), s.length());
-}
 
 TEST(AddrRange, KindCodes) {
     struct Case {

@@ -12,10 +12,6 @@ namespace {
 
 const unsigned UNKNOWN = 0x80000000u;
 
-std::string text(const StringBase& s) {
-    return std::string(s.c_str(), s.length());
-}
-
 std::vector<std::string> periphs(const AddrRangeList& ranges) {
     std::vector<std::string> out;
     for (const auto& r : ranges) out.push_back(text(r->GetPeriph()));

@@ -4,15 +4,14 @@
 #include <string>
 #include <type_traits>
 
+#include "TestSupport.h"
+
 using namespace TarvoHwDb;
+using TarvoHwDb::test::text;
 
 namespace {
 
 static_assert(!std::is_default_constructible<BusIf>::value, "hosts cannot build an empty record");
-
-std::string text(const StringBase& s) {
-    return std::string(s.c_str(), s.length());
-}
 
 BusIf::AttribMap attribs(std::initializer_list<std::pair<const char*, const char*>> items) {
     BusIf::AttribMap map;

@@ -9,10 +9,6 @@ using namespace TarvoHwDb::test;
 
 namespace {
 
-std::string text(const StringBase& s) {
-    return std::string(s.c_str(), s.length());
-}
-
 TEST(MemoryClassification, Classes) {
     const auto db = loadText(description("1.2", ""));
     ASSERT_TRUE(db);
