@@ -73,9 +73,9 @@ StringBase rangeIdOf(const XmlElement& range) {
     return withoutPrefix(withoutPrefix(StringBase(range.getAttribute("BASENAME"))));
 }
 
+// An absent attribute reads as 0, like any text that is not a number.
 unsigned addressOf(const XmlElement& range, const char* name) {
-    const char* text = range.getAttribute(name);
-    return Str2UInt(text ? text : "");
+    return Str2UInt(range.getAttribute(name));
 }
 
 }  // namespace

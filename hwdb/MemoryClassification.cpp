@@ -1,6 +1,4 @@
 // The memory class of a memory-controller module type.
-#include <cstring>
-
 #include "hwdb/QuillonHwDbImp.h"
 
 namespace TarvoHwDb {
@@ -17,31 +15,42 @@ struct MemoryType {
     const char* memoryClass;
 };
 
-// The module types of the memory-controller cores, grouped by class. Names compare exactly.
+// The module types of the memory-controller cores, grouped by class.
+// clang-format off
 const MemoryType MEMORY_TYPES[] = {
-    {"kiln_bram_if_cntlr", CLASS_BRAM},     {"lanex_bram_if_cntlr", CLASS_BRAM},
-    {"trunka_bram_if_cntlr", CLASS_BRAM},   {"trunkb_bram_if_cntlr", CLASS_BRAM},
-    {"quay_bram_if_cntlr", CLASS_BRAM},     {"tesk_bram_if_cntlr", CLASS_BRAM},
-    {"wharf_bram_if_cntlr", CLASS_BRAM},    {"wharf2_bram_ctrl", CLASS_BRAM},
-    {"lanex_sdram", CLASS_EXT_DRAM},        {"trunka_sdram", CLASS_EXT_DRAM},
-    {"trunkb_sdram", CLASS_EXT_DRAM},       {"quay_sdram", CLASS_EXT_DRAM},
-    {"wharf_sdram", CLASS_EXT_DRAM},        {"vorn_sdram", CLASS_EXT_DRAM},
-    {"multiport_mem_ctrl", CLASS_EXT_DRAM}, {"docket_dram_ctrl", CLASS_EXT_DRAM},
-    {"spool_dram_ctrl", CLASS_EXT_DRAM},    {"lanex_rldram", CLASS_EXT_DRAM},
-    {"lanex_emc", CLASS_EXT_SRAM_FLASH},    {"trunka_emc", CLASS_EXT_SRAM_FLASH},
-    {"trunkb_emc", CLASS_EXT_SRAM_FLASH},   {"quay_emc", CLASS_EXT_SRAM_FLASH},
-    {"wharf_emc", CLASS_EXT_SRAM_FLASH},
+    {"kiln_bram_if_cntlr",   CLASS_BRAM},
+    {"lanex_bram_if_cntlr",  CLASS_BRAM},
+    {"trunka_bram_if_cntlr", CLASS_BRAM},
+    {"trunkb_bram_if_cntlr", CLASS_BRAM},
+    {"quay_bram_if_cntlr",   CLASS_BRAM},
+    {"tesk_bram_if_cntlr",   CLASS_BRAM},
+    {"wharf_bram_if_cntlr",  CLASS_BRAM},
+    {"wharf2_bram_ctrl",     CLASS_BRAM},
+    {"lanex_sdram",          CLASS_EXT_DRAM},
+    {"trunka_sdram",         CLASS_EXT_DRAM},
+    {"trunkb_sdram",         CLASS_EXT_DRAM},
+    {"quay_sdram",           CLASS_EXT_DRAM},
+    {"wharf_sdram",          CLASS_EXT_DRAM},
+    {"vorn_sdram",           CLASS_EXT_DRAM},
+    {"multiport_mem_ctrl",   CLASS_EXT_DRAM},
+    {"docket_dram_ctrl",     CLASS_EXT_DRAM},
+    {"spool_dram_ctrl",      CLASS_EXT_DRAM},
+    {"lanex_rldram",         CLASS_EXT_DRAM},
+    {"lanex_emc",            CLASS_EXT_SRAM_FLASH},
+    {"trunka_emc",           CLASS_EXT_SRAM_FLASH},
+    {"trunkb_emc",           CLASS_EXT_SRAM_FLASH},
+    {"quay_emc",             CLASS_EXT_SRAM_FLASH},
+    {"wharf_emc",            CLASS_EXT_SRAM_FLASH},
 };
+// clang-format on
 
-// Whole-text, byte-for-byte equality; a name with an embedded NUL equals no table entry.
-bool isNamed(const StringBase& modType, const char* name) {
-    return std::strlen(name) == modType.length() &&
-           std::memcmp(modType.c_str(), name, modType.length()) == 0;
-}
-
+// Names compare exactly, over the whole name and letter case counting; classes by their
+// constants above.
 bool isListedAs(const StringBase& modType, const char* memoryClass) {
     for (const MemoryType& row : MEMORY_TYPES)
-        if (row.memoryClass == memoryClass && isNamed(modType, row.modType)) return true;
+        if (row.memoryClass == memoryClass &&
+            modType.Compare(row.modType, StringBase::COMPARE_EXACT) == 0)
+            return true;
     return false;
 }
 
