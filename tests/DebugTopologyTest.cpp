@@ -2,6 +2,8 @@
 // interfaces ("kvdm") or ports ("lanex_kvdm"), JTAG controllers through buses or a signal chain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -423,6 +425,211 @@ TEST_P(DebugTopology, JtagChainEnds) {
     for (const ChainCase& c : cases) {
         load(c.modules);
         EXPECT_EQ(reached("ctl"), c.expected) << c.what;
+    }
+}
+
+// Random designs against a model that follows the connection rules step by step: every port
+// number in turn, every processor in turn, the chain scan from the first processor each time.
+
+struct Item {  // a bus interface (name, rank, bus) or a port (name, "", signal)
+    std::string name, rank;
+    const char* value;  // null: attribute absent
+};
+
+struct ModelModule {
+    std::string instance, type, version;
+    bool isProcessor;
+    std::string count;
+    std::vector<Item> busIfs, ports;
+
+    Module build() const {
+        Module m(instance.c_str(), type.c_str());
+        if (isProcessor) m.processor();
+        if (!version.empty()) m.hwVersion(version.c_str());
+        m.param(type == "jtagtsr_cntlr" ? "C_NUM_TSR_USED" : "C_KV_DBG_PORTS", count.c_str());
+        for (const Item& b : busIfs) m.busIf(b.name.c_str(), b.rank.c_str(), b.value);
+        for (const Item& p : ports) m.port(p.name.c_str(), p.value);
+        return m;
+    }
+    std::string busName(const std::string& name, const char* rank) const {
+        for (const Item& b : busIfs)
+            if (b.name == name && b.rank == rank) return b.value ? b.value : "";
+        return "";
+    }
+    std::string signal(const std::string& name) const {
+        for (const Item& p : ports)
+            if (p.name == name) return p.value ? p.value : "";
+        return "";
+    }
+};
+
+bool connects(const std::string& a, const std::string& b) {
+    return a == b && !a.empty() && a != "__NOC__";
+}
+
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+    return StringBase(a.c_str()).Compare(b.c_str(), StringBase::COMPARE_IGNORE_CASE) == 0;
+}
+
+class Model {
+public:
+    std::vector<ModelModule> modules;  // processors first, the debug module last
+
+    Names reached() const {
+        const ModelModule& dbg = modules.back();
+        if (dbg.type == "jtagtsr_cntlr") {
+            return StringBase(dbg.version.c_str()).Compare("2.00.a", StringBase::COMPARE_EXACT) < 0
+                       ? chain(dbg)
+                       : jtagBus(dbg);
+        }
+        return soft(dbg);
+    }
+
+private:
+    std::vector<const ModelModule*> processors(bool soft) const {
+        std::vector<const ModelModule*> result;
+        for (const ModelModule& m : modules)
+            if (m.isProcessor && (m.type == "kelvane") == soft) result.push_back(&m);
+        return result;
+    }
+    // Port numbers the model tries: all up to the count, bounded by the names it can write.
+    static int ports(const ModelModule& m) { return std::min(countOf(m.count), 64); }
+    static int countOf(const std::string& count) { return count.empty() ? 0 : std::stoi(count); }
+
+    Names soft(const ModelModule& dbg) const {
+        Names result;
+        const bool viaBus = dbg.type == "kvdm";
+        for (int i = 0; i < ports(dbg); ++i) {
+            const std::string number = std::to_string(i);
+            const std::string portSide = viaBus ? dbg.busName("KVDEBUG_" + number, "INITIATOR")
+                                                : dbg.signal("Dbg_Clk_" + number);
+            for (const ModelModule* p : processors(true)) {
+                const std::string side =
+                    viaBus ? p->busName("DEBUG", "TARGET") : p->signal("DBG_CLK");
+                if (connects(side, portSide)) {
+                    result.push_back(p->instance);
+                    break;
+                }
+            }
+        }
+        return result;
+    }
+    Names jtagBus(const ModelModule& ctl) const {
+        Names result;
+        for (int o = 0; o < ports(ctl); ++o) {
+            const std::string portSide = ctl.busName("JTAGTSR" + std::to_string(o), "INITIATOR");
+            for (const ModelModule* p : processors(false))
+                if (connects(p->busName("JTAGTSR", "TARGET"), portSide))
+                    result.push_back(p->instance);
+        }
+        return result;
+    }
+    Names chain(const ModelModule& ctl) const {
+        Names result;
+        std::string signal = ctl.signal("JTGCORXTDI_1");
+        const std::string end = ctl.signal("CORXJTGTDO_Last");
+        while (!equalIgnoringCase(end, signal)) {
+            const ModelModule* next = nullptr;
+            for (const ModelModule* p : processors(false)) {
+                if (!signal.empty() && signal != "__NOC__" &&
+                    equalIgnoringCase(p->signal("JTGCORXTDI"), signal)) {
+                    next = p;
+                    break;
+                }
+            }
+            if (!next || std::find(result.begin(), result.end(), next->instance) != result.end())
+                break;
+            result.push_back(next->instance);
+            signal = next->signal("CORXJTGTDO");
+        }
+        return result;
+    }
+};
+
+// Small name pools, so that sides meet often, with the odd absent, empty, "__NOC__", wrongly
+// ranked or wrongly numbered name among them.
+class RandomDesign {
+public:
+    explicit RandomDesign(unsigned seed) : m_random(seed) {}
+
+    Model next() {
+        Model model;
+        const int processorCount = pick(0, 6);
+        for (int i = 0; i < processorCount; ++i) model.modules.push_back(processor(i));
+        model.modules.push_back(debugModule());
+        return model;
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+    bool chance(int percent) { return pick(1, 100) <= percent; }
+    template <class T, std::size_t N>
+    T pickOf(const T (&choices)[N]) {
+        return choices[pick(0, static_cast<int>(N) - 1)];
+    }
+    const char* bus() {
+        static const char* const buses[] = {"b0", "b1", "b2", "b0", "b1", "__NOC__", "", nullptr};
+        return pickOf(buses);
+    }
+    const char* signal() {
+        static const char* const signals[] = {"s0", "s1", "s2", "s3",      "S1", "s0",
+                                              "s1", "s2", "s3", "__NOC__", "",   nullptr};
+        return pickOf(signals);
+    }
+    const char* rank(const char* usual) { return chance(85) ? usual : "MASTER"; }
+    // The interface or port name at times, and sometimes twice.
+    void maybeBusIf(ModelModule& m, const std::string& name, const char* usualRank) {
+        for (int k = chance(70) ? (chance(15) ? 2 : 1) : 0; k > 0; --k)
+            m.busIfs.push_back({name, rank(usualRank), bus()});
+    }
+    void maybePort(ModelModule& m, const std::string& name) {
+        for (int k = chance(70) ? (chance(15) ? 2 : 1) : 0; k > 0; --k)
+            m.ports.push_back({name, "", signal()});
+    }
+
+    ModelModule processor(int i) {
+        static const char* const types[] = {"kelvane", "kelvane", "corx_a9", "corx_r5", "Kelvane"};
+        ModelModule m{"cpu" + std::to_string(i), pickOf(types), "", chance(90), "", {}, {}};
+        maybeBusIf(m, "DEBUG", "TARGET");
+        maybeBusIf(m, "JTAGTSR", "TARGET");
+        maybePort(m, "DBG_CLK");
+        maybePort(m, "JTGCORXTDI");
+        maybePort(m, "CORXJTGTDO");
+        return m;
+    }
+    ModelModule debugModule() {
+        static const char* const types[] = {"kvdm", "lanex_kvdm", "jtagtsr_cntlr"};
+        static const char* const versions[] = {"2.00.a", "2.01.a", "1.00.b", "10.00.a", ""};
+        static const char* const counts[] = {"", "0", "-1", "1", "2", "3", "5", "5", "12"};
+        ModelModule m{"dbg", pickOf(types), pickOf(versions), false, pickOf(counts), {}, {}};
+        std::vector<int> numbers;
+        for (int n = 0; n < 8; ++n) numbers.push_back(n);
+        std::shuffle(numbers.begin(), numbers.end(), m_random);  // document order is not port order
+        for (int n : numbers) {
+            const std::string number = std::to_string(n);
+            maybeBusIf(m, "KVDEBUG_" + number, "INITIATOR");
+            maybeBusIf(m, "JTAGTSR" + number, "INITIATOR");
+            maybePort(m, "Dbg_Clk_" + number);
+        }
+        if (chance(20)) maybeBusIf(m, "KVDEBUG_01", "INITIATOR");
+        if (chance(20)) maybeBusIf(m, "JTAGTSR", "INITIATOR");
+        if (chance(20)) maybePort(m, "Dbg_Clk_01");
+        maybePort(m, "JTGCORXTDI_1");
+        maybePort(m, "CORXJTGTDO_Last");
+        return m;
+    }
+
+    std::mt19937 m_random;
+};
+
+TEST_P(DebugTopology, RandomDesignsAgreeWithTheStepByStepModel) {
+    RandomDesign designs(GetParam() ? 11u : 12u);
+    for (int round = 0; round < 400; ++round) {
+        const Model model = designs.next();
+        std::vector<Module> modules;
+        for (const ModelModule& m : model.modules) modules.push_back(m.build());
+        load(modules);
+        ASSERT_EQ(reached("dbg"), model.reached()) << "round " << round;
     }
 }
 
