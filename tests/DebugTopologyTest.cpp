@@ -553,10 +553,13 @@ public:
     explicit RandomDesign(unsigned seed) : m_random(seed) {}
 
     Model next() {
+        static const char* const types[] = {"kvdm", "lanex_kvdm", "jtagtsr_cntlr"};
+        const std::string debugType = pickOf(types);
         Model model;
-        const int processorCount = pick(0, 6);
-        for (int i = 0; i < processorCount; ++i) model.modules.push_back(processor(i));
-        model.modules.push_back(debugModule());
+        const int processorCount = pick(1, 6);
+        for (int i = 0; i < processorCount; ++i)
+            model.modules.push_back(processor(i, debugType != "jtagtsr_cntlr"));
+        model.modules.push_back(debugModule(debugType));
         return model;
     }
 
@@ -568,7 +571,8 @@ private:
         return choices[pick(0, static_cast<int>(N) - 1)];
     }
     const char* bus() {
-        static const char* const buses[] = {"b0", "b1", "b2", "b0", "b1", "__NOC__", "", nullptr};
+        static const char* const buses[] = {"b0", "b1", "b2",      "b0", "b1",
+                                            "b0", "b1", "__NOC__", "",   nullptr};
         return pickOf(buses);
     }
     const char* signal() {
@@ -576,20 +580,23 @@ private:
                                               "s1", "s2", "s3", "__NOC__", "",   nullptr};
         return pickOf(signals);
     }
-    const char* rank(const char* usual) { return chance(85) ? usual : "MASTER"; }
+    const char* rank(const char* usual) { return chance(90) ? usual : "MASTER"; }
     // The interface or port name at times, and sometimes twice.
     void maybeBusIf(ModelModule& m, const std::string& name, const char* usualRank) {
-        for (int k = chance(70) ? (chance(15) ? 2 : 1) : 0; k > 0; --k)
+        for (int k = chance(80) ? (chance(15) ? 2 : 1) : 0; k > 0; --k)
             m.busIfs.push_back({name, rank(usualRank), bus()});
     }
     void maybePort(ModelModule& m, const std::string& name) {
-        for (int k = chance(70) ? (chance(15) ? 2 : 1) : 0; k > 0; --k)
+        for (int k = chance(80) ? (chance(15) ? 2 : 1) : 0; k > 0; --k)
             m.ports.push_back({name, "", signal()});
     }
 
-    ModelModule processor(int i) {
-        static const char* const types[] = {"kelvane", "kelvane", "corx_a9", "corx_r5", "Kelvane"};
-        ModelModule m{"cpu" + std::to_string(i), pickOf(types), "", chance(90), "", {}, {}};
+    // Mostly processors of the kind the debug module reaches.
+    ModelModule processor(int i, bool mostlySoft) {
+        static const char* const soft[] = {"kelvane", "kelvane", "kelvane", "corx_a9", "Kelvane"};
+        static const char* const hard[] = {"corx_a9", "corx_r5", "corx_a9", "kelvane", "Kelvane"};
+        const char* type = mostlySoft ? pickOf(soft) : pickOf(hard);
+        ModelModule m{"cpu" + std::to_string(i), type, "", chance(90), "", {}, {}};
         maybeBusIf(m, "DEBUG", "TARGET");
         maybeBusIf(m, "JTAGTSR", "TARGET");
         maybePort(m, "DBG_CLK");
@@ -597,11 +604,10 @@ private:
         maybePort(m, "CORXJTGTDO");
         return m;
     }
-    ModelModule debugModule() {
-        static const char* const types[] = {"kvdm", "lanex_kvdm", "jtagtsr_cntlr"};
+    ModelModule debugModule(const std::string& type) {
         static const char* const versions[] = {"2.00.a", "2.01.a", "1.00.b", "10.00.a", ""};
-        static const char* const counts[] = {"", "0", "-1", "1", "2", "3", "5", "5", "12"};
-        ModelModule m{"dbg", pickOf(types), pickOf(versions), false, pickOf(counts), {}, {}};
+        static const char* const counts[] = {"", "0", "-1", "1", "2", "3", "5", "5", "8", "12"};
+        ModelModule m{"dbg", type, pickOf(versions), false, pickOf(counts), {}, {}};
         std::vector<int> numbers;
         for (int n = 0; n < 8; ++n) numbers.push_back(n);
         std::shuffle(numbers.begin(), numbers.end(), m_random);  // document order is not port order
@@ -624,7 +630,7 @@ private:
 
 TEST_P(DebugTopology, RandomDesignsAgreeWithTheStepByStepModel) {
     RandomDesign designs(GetParam() ? 11u : 12u);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 1500; ++round) {
         const Model model = designs.next();
         std::vector<Module> modules;
         for (const ModelModule& m : model.modules) modules.push_back(m.build());
