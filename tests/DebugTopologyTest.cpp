@@ -263,6 +263,22 @@ TEST_P(DebugTopology, FirstInterfaceOfAPortDecides) {
     EXPECT_EQ(reached("dbg"), (Names{"cpu1"}));
 }
 
+// Modules that share an instance name are searched together, as every lookup by that name
+// does: the second module's interface serves port 1 of the first, and a processor listed twice
+// is reached twice.
+TEST_P(DebugTopology, SharedInstanceNamesAreSearchedTogether) {
+    load({kelvane("cpu").busIf("DEBUG", "TARGET", "b1"), kelvane("cpu"),
+          kelvane("other").busIf("DEBUG", "TARGET", "b0"),
+          kvdm("dbg", "2").busIf("KVDEBUG_0", "INITIATOR", "b0"),
+          Module("dbg", "uart")
+              .busIf("KVDEBUG_1", "INITIATOR", "b1")
+              .busIf("KVDEBUG_0", "INITIATOR", "b1"),
+          hardCpu("hard").busIf("JTAGTSR", "TARGET", "j0"), hardCpu("hard"),
+          jtag("ctl", "2.00.a").busIf("JTAGTSR0", "INITIATOR", "j0")});
+    EXPECT_EQ(reached("dbg"), (Names{"other", "cpu"}));
+    EXPECT_EQ(reached("ctl"), (Names{"hard", "hard"}));
+}
+
 struct CountCase {
     const char* count;
     Names expected;
