@@ -41,6 +41,16 @@ const char* const JTAG_TYPE = "jtagtsr_cntlr";
 // Controllers at or above this version reach their processors through bus interfaces.
 const char* const JTAG_BUS_INTERFACE_VERSION = "2.00.a";
 
+StringBase busInterfacePath(bool flat, const StringBase& instance, const char* name,
+                            const StringBase& rank) {
+    return StringBase::doFormat(flat ? FLAT_BUS_INTERFACE : GROUPED_BUS_INTERFACE, instance.c_str(),
+                                name, rank.c_str());
+}
+
+StringBase portPath(bool flat, const StringBase& instance, const char* name) {
+    return StringBase::doFormat(flat ? FLAT_PORT : GROUPED_PORT, instance.c_str(), name);
+}
+
 bool isExactly(const StringBase& text, const char* word) {
     return text.Compare(word, StringBase::COMPARE_EXACT) == 0;
 }
@@ -121,30 +131,24 @@ StringList QuillonHwDbImp::GetDebugComponents() const {
 StringBase QuillonHwDbImp::GetBusInterfaceBusName(const StringBase& instance,
                                                   const StringBase& busIfName,
                                                   const StringBase& rank) const {
-    const char* format = isFlatLayout() ? FLAT_BUS_INTERFACE : GROUPED_BUS_INTERFACE;
-    return firstMatchAttribute(
-        StringBase::doFormat(format, instance.c_str(), busIfName.c_str(), rank.c_str()), "BUSNAME");
+    return firstMatchAttribute(busInterfacePath(isFlatLayout(), instance, busIfName.c_str(), rank),
+                               "BUSNAME");
 }
 
 StringBase QuillonHwDbImp::GetPortSignalName(const StringBase& instance,
                                              const StringBase& portName) const {
-    const char* format = isFlatLayout() ? FLAT_PORT : GROUPED_PORT;
-    return firstMatchAttribute(StringBase::doFormat(format, instance.c_str(), portName.c_str()),
-                               "SIGNAME");
+    return firstMatchAttribute(portPath(isFlatLayout(), instance, portName.c_str()), "SIGNAME");
 }
 
 StringList QuillonHwDbImp::GetNumberedBusNames(const StringBase& instance, const char* prefix,
                                                const StringBase& rank, int count) const {
-    const char* format = isFlatLayout() ? FLAT_BUS_INTERFACE : GROUPED_BUS_INTERFACE;
-    XmlElementListPtr matches =
-        select(StringBase::doFormat(format, instance.c_str(), ANY_NAME, rank.c_str()));
+    XmlElementListPtr matches = select(busInterfacePath(isFlatLayout(), instance, ANY_NAME, rank));
     return numberedAttributes(*matches, prefix, count, "BUSNAME");
 }
 
 StringList QuillonHwDbImp::GetNumberedSignalNames(const StringBase& instance, const char* prefix,
                                                   int count) const {
-    const char* format = isFlatLayout() ? FLAT_PORT : GROUPED_PORT;
-    XmlElementListPtr matches = select(StringBase::doFormat(format, instance.c_str(), ANY_NAME));
+    XmlElementListPtr matches = select(portPath(isFlatLayout(), instance, ANY_NAME));
     return numberedAttributes(*matches, prefix, count, "SIGNAME");
 }
 
