@@ -51,6 +51,7 @@ def load_gbench(path):
             name = b["run_name"]
         else:
             name = b["name"]
+        name = "/".join(p for p in name.split("/") if ":" not in p)  # drop min_time:, repeats:
         scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
         out[name] = dict(b, ns=b["real_time"] * scale)
     return out
