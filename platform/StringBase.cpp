@@ -120,7 +120,8 @@ StringBase StringBase::doFormat(const char* format, ...) {
     for (;;) {
         // Copy the literal run up to the next directive in one go.
         const char* run = p;
-        while (*p && *p != '%') ++p;
+        p = std::strchr(run, '%');
+        if (!p) p = run + std::strlen(run);
         out.append(run, static_cast<std::size_t>(p - run));
         if (!*p) break;
         switch (p[1]) {

@@ -42,8 +42,13 @@ public:
 private:
     void grow();
 
+    struct Slot {
+        std::uint32_t id;    // NONE when empty
+        std::uint32_t hash;  // of the name: most probes end without a text comparison
+    };
+
     std::vector<std::string> m_texts;
-    std::vector<std::uint32_t> m_slots;
+    std::vector<Slot> m_slots;
 };
 
 // One element of the tree. Elements are reached only through the tree that owns them and
@@ -56,6 +61,9 @@ public:
     // [@A = v], [(@A = v)] or [(@A = v) and (@B = w) ...] predicate) selects below this one,
     // in document order. Never null; empty when nothing matches or the path does not parse.
     XmlElementListPtr query(const StringBase& path) const;
+    // The first element that query(path) would return, or null: the same path run the same
+    // way, without building the list.
+    const XmlElement* queryFirst(const StringBase& path) const;
 
     const char* getName() const;               // the element's name
     std::size_t getAttributeCount() const;     // attributes, in document order

@@ -124,6 +124,9 @@ class XmlQueryRunner {
 public:
     explicit XmlQueryRunner(const XmlDocument& doc) : m_doc(doc) {}
 
+    template <class Out>
+    void run(const XmlElement& self, const StringBase& path, Out& out) const;
+
     // Appends to out the children of context that step selects.
     template <class List>
     void select(std::uint32_t context, const Step& step, List& out) const {
@@ -173,35 +176,59 @@ private:
     const XmlDocument& m_doc;
 };
 
-XmlElementListPtr XmlElement::query(const StringBase& path) const {
-    // Steps before the last collect into two small buffers that take turns; only the last
-    // step writes into the result, so a short path allocates nothing but the result.
+namespace {
+
+// Keeps the first element it is given; the matches of one step come in document order.
+struct FirstMatch {
+    const XmlElement* first = nullptr;
+    void push_back(const XmlElement* e) {
+        if (!first) first = e;
+    }
+};
+
+}  // namespace
+
+// Runs path from self and hands the matches of its last step to out. Steps before the last
+// collect into two small buffers that take turns, so a short path allocates nothing.
+template <class Out>
+void XmlQueryRunner::run(const XmlElement& self, const StringBase& path, Out& out) const {
     typedef boost::container::small_vector<const XmlElement*, 16> Scratch;
-    XmlElementListPtr result = boost::make_shared<XmlElementList>();
-    PathParser parser(path.c_str(), path.c_str() + path.length(), m_doc->names());
-    XmlQueryRunner runner(*m_doc);
+    PathParser parser(path.c_str(), path.c_str() + path.length(), m_doc.names());
     Scratch scratch[2];
-    const XmlElement* const self = this;
-    const XmlElement* const* context = &self;
+    const XmlElement* const start = &self;
+    const XmlElement* const* context = &start;
     std::size_t contextSize = 1;
     Step step;
     for (int turn = 0;; turn ^= 1) {
-        if (!parser.next(step)) return result;
+        if (!parser.next(step)) return;
         const bool last = parser.atEnd();
-        if (XmlQueryRunner::selectsNothing(step)) return result;
+        if (selectsNothing(step)) return;
         if (last) {
+            // A path that fails to parse matches nothing, so out sees nothing before this.
             for (std::size_t i = 0; i < contextSize; ++i)
-                runner.select(m_doc->indexOf(*context[i]), step, *result);
-            return result;
+                select(m_doc.indexOf(*context[i]), step, out);
+            return;
         }
-        Scratch& out = scratch[turn];
-        out.clear();
+        Scratch& next = scratch[turn];
+        next.clear();
         for (std::size_t i = 0; i < contextSize; ++i)
-            runner.select(m_doc->indexOf(*context[i]), step, out);
-        if (out.empty()) return result;  // later steps cannot find anything below nothing
-        context = out.data();
-        contextSize = out.size();
+            select(m_doc.indexOf(*context[i]), step, next);
+        if (next.empty()) return;  // later steps cannot find anything below nothing
+        context = next.data();
+        contextSize = next.size();
     }
+}
+
+XmlElementListPtr XmlElement::query(const StringBase& path) const {
+    XmlElementListPtr result = boost::make_shared<XmlElementList>();
+    XmlQueryRunner(*m_doc).run(*this, path, *result);
+    return result;
+}
+
+const XmlElement* XmlElement::queryFirst(const StringBase& path) const {
+    FirstMatch match;
+    XmlQueryRunner(*m_doc).run(*this, path, match);
+    return match.first;
 }
 
 }  // namespace TarvoHwDb
