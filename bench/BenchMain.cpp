@@ -119,11 +119,22 @@ std::vector<std::pair<std::string, std::string> > absentParams(const Keys& keys)
     return pairs;
 }
 
+// Instances no module has, each with a parameter name that exists elsewhere.
+std::vector<std::pair<std::string, std::string> > absentInstancePairs(const Keys& keys) {
+    const std::vector<std::string> absent = absentModules(1000);
+    std::vector<std::pair<std::string, std::string> > pairs;
+    for (std::size_t i = 0; i < keys.params.size(); ++i)
+        pairs.emplace_back(absent[i % absent.size()], keys.params[i].second);
+    return pairs;
+}
+
 std::vector<StringBase> asStrings(const std::vector<std::string>& v) {
     std::vector<StringBase> out;
     for (const std::string& s : v) out.emplace_back(s.c_str());
     return out;
 }
+
+double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // ---- load ------------------------------------------------------------------------------------
 
@@ -148,9 +159,7 @@ void registerLoads(Design& d) {
             ->MinTime(1.0)
             ->Repetitions(3)
             ->ReportAggregatesOnly(true)
-            ->ComputeStatistics("min", [](const std::vector<double>& v) {
-                return *std::min_element(v.begin(), v.end());
-            });
+            ->ComputeStatistics("min", minimum);
     }
 }
 
@@ -159,7 +168,10 @@ void registerLoads(Design& d) {
 typedef std::function<void(benchmark::State&)> Body;
 
 void add(const std::string& name, Design& d, Body body) {
-    benchmark::RegisterBenchmark((name + "/" + d.label).c_str(), body)->Unit(benchmark::kNanosecond);
+    // With --benchmark_repetitions, "min" is the figure least disturbed by other work.
+    benchmark::RegisterBenchmark((name + "/" + d.label).c_str(), body)
+        ->Unit(benchmark::kNanosecond)
+        ->ComputeStatistics("min", minimum);
 }
 
 // Cycles through the keys so that each iteration asks for another name.
@@ -177,13 +189,14 @@ void registerTarvo(Design& d) {
     auto modules = std::make_shared<std::vector<StringBase> >(asStrings(d.keys.modules));
     auto absent = std::make_shared<std::vector<StringBase> >(asStrings(absentModules(1000)));
     typedef std::vector<std::pair<StringBase, StringBase> > Pairs;
-    auto params = std::make_shared<Pairs>();
-    for (const auto& k : d.keys.params) params->emplace_back(k.first.c_str(), k.second.c_str());
-    auto noParams = std::make_shared<Pairs>();
-    for (const auto& k : absentParams(d.keys)) noParams->emplace_back(k.first.c_str(), k.second.c_str());
-    auto absentPairs = std::make_shared<Pairs>();
-    for (std::size_t i = 0; i < params->size(); ++i)
-        absentPairs->emplace_back((*absent)[i % absent->size()], (*params)[i].second);
+    auto asPairs = [](const std::vector<std::pair<std::string, std::string> >& v) {
+        auto pairs = std::make_shared<Pairs>();
+        for (const auto& k : v) pairs->emplace_back(k.first.c_str(), k.second.c_str());
+        return pairs;
+    };
+    auto params = asPairs(d.keys.params);
+    auto noParams = asPairs(absentParams(d.keys));
+    auto absentPairs = asPairs(absentInstancePairs(d.keys));
 
     auto paramBody = [p](std::shared_ptr<Pairs> keys) {
         return [p, keys](benchmark::State& s) {
@@ -252,6 +265,22 @@ void registerTarvo(Design& d) {
     }
 }
 
+// A pugixml XPath compiled once with the instance bound as $i; answer runs it for one key.
+template <class Answer>
+Body pugiByInstance(Design* p, const std::string& path, const std::vector<std::string>& keys,
+                    Answer answer) {
+    return [p, path, keys, answer](benchmark::State& s) {
+        pugi::xml_node root = p->pugiRoot();
+        pugi::xpath_variable_set vars;
+        vars.add("i", pugi::xpath_type_string);
+        pugi::xpath_query q(path.c_str(), &vars);
+        cycle(s, keys, [&](const std::string& k) {
+            vars.set("i", k.c_str());
+            answer(q, root);
+        });
+    };
+}
+
 // pugixml's compiled XPath doing the same lookups, with the names bound as variables.
 void registerPugi(Design& d) {
     Design* p = &d;
@@ -273,64 +302,36 @@ void registerPugi(Design& d) {
             });
         };
     };
-    std::vector<std::pair<std::string, std::string> > absentPairs;
-    const std::vector<std::string> absent = absentModules(1000);
-    for (std::size_t i = 0; i < d.keys.params.size(); ++i)
-        absentPairs.emplace_back(absent[i % absent.size()], d.keys.params[i].second);
     add("GetParameterStrValue/hit/pugixml", d, pairBody(d.keys.params));
     add("GetParameterStrValue/missing_param/pugixml", d, pairBody(absentParams(d.keys)));
-    add("GetParameterStrValue/miss/pugixml", d, pairBody(absentPairs));
+    add("GetParameterStrValue/miss/pugixml", d, pairBody(absentInstancePairs(d.keys)));
 
+    const std::vector<std::string> absent = absentModules(1000);
     for (auto which : {std::make_pair("hit", d.keys.modules), std::make_pair("miss", absent)}) {
-        auto keys = which.second;
         add(std::string("GetComponentType/") + which.first + "/pugixml", d,
-            [p, module, keys](benchmark::State& s) {
-                pugi::xml_node root = p->pugiRoot();
-                pugi::xpath_variable_set vars;
-                vars.add("i", pugi::xpath_type_string);
-                pugi::xpath_query q(module.c_str(), &vars);
-                cycle(s, keys, [&](const std::string& k) {
-                    vars.set("i", k.c_str());
-                    benchmark::DoNotOptimize(
-                        std::string(q.evaluate_node(root).node().attribute("MODTYPE").value()));
-                });
-            });
+            pugiByInstance(p, module, which.second, [](const pugi::xpath_query& q, pugi::xml_node root) {
+                benchmark::DoNotOptimize(
+                    std::string(q.evaluate_node(root).node().attribute("MODTYPE").value()));
+            }));
         add(std::string("HasComponent/") + which.first + "/pugixml", d,
-            [p, module, keys](benchmark::State& s) {
-                pugi::xml_node root = p->pugiRoot();
-                pugi::xpath_variable_set vars;
-                vars.add("i", pugi::xpath_type_string);
-                pugi::xpath_query q(module.c_str(), &vars);
-                cycle(s, keys, [&](const std::string& k) {
-                    vars.set("i", k.c_str());
-                    benchmark::DoNotOptimize(bool(q.evaluate_node(root)));
-                });
-            });
+            pugiByInstance(p, module, which.second, [](const pugi::xpath_query& q, pugi::xml_node root) {
+                benchmark::DoNotOptimize(bool(q.evaluate_node(root)));
+            }));
     }
-    const std::vector<std::string> procs = d.keys.processors;
-    add("GetPeripherals/hit/pugixml", d, [p, periph, procs](benchmark::State& s) {
-        pugi::xml_node root = p->pugiRoot();
-        pugi::xpath_variable_set vars;
-        vars.add("i", pugi::xpath_type_string);
-        pugi::xpath_query q(periph.c_str(), &vars);
-        cycle(s, procs, [&](const std::string& k) {
-            vars.set("i", k.c_str());
+    add("GetPeripherals/hit/pugixml", d,
+        pugiByInstance(p, periph, d.keys.processors, [](const pugi::xpath_query& q, pugi::xml_node root) {
             std::vector<std::string> names;
             for (const pugi::xpath_node& n : q.evaluate_node_set(root))
                 names.push_back(n.node().attribute("INSTANCE").value());
             std::sort(names.begin(), names.end());
             names.erase(std::unique(names.begin(), names.end()), names.end());
             benchmark::DoNotOptimize(names.data());
-        });
-    });
+        }));
 }
 
 void registerHash(Design& d) {
     Design* p = &d;
-    std::vector<std::pair<std::string, std::string> > absentPairs;
     const std::vector<std::string> absent = absentModules(1000);
-    for (std::size_t i = 0; i < d.keys.params.size(); ++i)
-        absentPairs.emplace_back(absent[i % absent.size()], d.keys.params[i].second);
     auto pairBody = [p](std::vector<std::pair<std::string, std::string> > keys) {
         return [p, keys](benchmark::State& s) {
             const HashTables& t = p->tables();
@@ -347,7 +348,7 @@ void registerHash(Design& d) {
     };
     add("GetParameterStrValue/hit/hash", d, pairBody(d.keys.params));
     add("GetParameterStrValue/missing_param/hash", d, pairBody(absentParams(d.keys)));
-    add("GetParameterStrValue/miss/hash", d, pairBody(absentPairs));
+    add("GetParameterStrValue/miss/hash", d, pairBody(absentInstancePairs(d.keys)));
     for (auto which : {std::make_pair("hit", d.keys.modules), std::make_pair("miss", absent)}) {
         auto keys = which.second;
         add(std::string("GetComponentType/") + which.first + "/hash", d,

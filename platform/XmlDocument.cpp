@@ -69,8 +69,9 @@ std::uint64_t keySeed(std::uint32_t parent, std::uint32_t childName, std::uint32
     return mix((std::uint64_t(parent) << 32 | childName) ^ (std::uint64_t(attrName) * MULTIPLIER));
 }
 
-// Room for every occurrence at a load of at most two thirds, even if no two share a key.
-std::size_t slotCountFor(std::size_t occurrences) { return occurrences + occurrences / 2 + 8; }
+// Room for every occurrence at a load of at most three quarters, even if no two share a key:
+// with tags in the slots a longer probe stays cheap, and the table is a tenth of the tree.
+std::size_t slotCountFor(std::size_t occurrences) { return occurrences + occurrences / 3 + 8; }
 
 std::size_t slotOf(std::uint32_t hash, std::size_t slots) {
     return static_cast<std::size_t>((std::uint64_t(hash * 0x9E3779B1u) * slots) >> 32);
@@ -78,7 +79,10 @@ std::size_t slotOf(std::uint32_t hash, std::size_t slots) {
 
 const std::uint32_t PREFETCH_DISTANCE = 16;
 
-std::uint32_t tagOf(std::uint32_t hash, std::uint8_t ordinal) { return (hash & ~0xFFu) | ordinal; }
+// Never 0, as ordinals start at 1.
+std::uint16_t tagOf(std::uint32_t hash, std::uint8_t ordinal) {
+    return static_cast<std::uint16_t>((hash >> 24) << 8 | ordinal);
+}
 
 }  // namespace
 
@@ -189,13 +193,13 @@ std::uint32_t XmlDocument::findChain(std::uint32_t parent, std::uint32_t childNa
                                      std::size_t length) const {
     if (m_indexSlots.empty()) return NONE;
     const std::uint32_t hash = keyHash(parent, childName, attrName, value, length);
-    const std::uint32_t tag = tagOf(hash, m_indexOrdinal[attrName]);
+    const std::uint16_t tag = tagOf(hash, m_indexOrdinal[attrName]);
     const std::size_t slots = m_indexSlots.size();
     for (std::size_t i = slotOf(hash, slots);; i = i + 1 == slots ? 0 : i + 1) {
-        const IndexSlot& slot = m_indexSlots[i];
-        if (slot.occ == NONE) return NONE;
-        if (slot.tag == tag && headMatches(slot.occ, parent, childName, attrName, value, length))
-            return slot.occ;
+        const std::uint16_t seen = m_indexTags[i];
+        if (seen == 0) return NONE;
+        if (seen == tag && headMatches(m_indexSlots[i], parent, childName, attrName, value, length))
+            return m_indexSlots[i];
     }
 }
 
@@ -205,7 +209,8 @@ void XmlDocument::buildIndex() {
     const std::size_t count = m_index.size();
     if (count == 0) return;
     const std::size_t slots = slotCountFor(count);
-    m_indexSlots.assign(slots, IndexSlot{NONE, 0});
+    m_indexTags.assign(slots, 0);
+    m_indexSlots.assign(slots, NONE);
     std::uint32_t occ = static_cast<std::uint32_t>(count);
     for (std::uint32_t e = static_cast<std::uint32_t>(m_elements.size()); e-- > 0;) {
         const XmlElement& el = m_elements[e];
@@ -215,23 +220,26 @@ void XmlDocument::buildIndex() {
             if (!ordinal) continue;
             --occ;
             // The slots are visited in no useful order: ask for a later one's line early.
-            if (occ >= PREFETCH_DISTANCE)
-                __builtin_prefetch(&m_indexSlots[slotOf(m_index[occ - PREFETCH_DISTANCE].next, slots)]);
+            if (occ >= PREFETCH_DISTANCE) {
+                const std::size_t ahead = slotOf(m_index[occ - PREFETCH_DISTANCE].next, slots);
+                __builtin_prefetch(&m_indexTags[ahead]);
+                __builtin_prefetch(&m_indexSlots[ahead]);
+            }
             const std::uint32_t hash = m_index[occ].next;
-            const std::uint32_t tag = tagOf(hash, ordinal);
+            const std::uint16_t tag = tagOf(hash, ordinal);
             for (std::size_t i = slotOf(hash, slots);; i = i + 1 == slots ? 0 : i + 1) {
-                IndexSlot& slot = m_indexSlots[i];
-                if (slot.occ == NONE) {
-                    slot = IndexSlot{occ, tag};
+                if (m_indexTags[i] == 0) {
+                    m_indexTags[i] = tag;
+                    m_indexSlots[i] = occ;
                     m_index[occ].next = NONE;
                     break;
                 }
-                if (slot.tag == tag) {
+                if (m_indexTags[i] == tag) {
                     const char* value = attrValue(a);
-                    if (headMatches(slot.occ, el.m_parent, el.m_name, name, value,
+                    if (headMatches(m_indexSlots[i], el.m_parent, el.m_name, name, value,
                                     std::strlen(value))) {
-                        m_index[occ].next = slot.occ;
-                        slot.occ = occ;
+                        m_index[occ].next = m_indexSlots[i];
+                        m_indexSlots[i] = occ;
                         break;
                     }
                 }
@@ -264,13 +272,15 @@ void XmlDocument::settleMemory() const {
     collapseIntoHugePages(m_attrs);
     collapseIntoHugePages(m_arena);
     collapseIntoHugePages(m_index);
+    collapseIntoHugePages(m_indexTags);
     collapseIntoHugePages(m_indexSlots);
 }
 
 std::size_t XmlDocument::memoryBytes() const {
     std::size_t bytes = m_elements.capacity() * sizeof(XmlElement) +
                         m_attrs.capacity() * sizeof(Attribute) + m_arena.capacity() +
-                        m_indexSlots.capacity() * sizeof(IndexSlot) +
+                        m_indexTags.capacity() * sizeof(std::uint16_t) +
+                        m_indexSlots.capacity() * sizeof(std::uint32_t) +
                         m_index.capacity() * sizeof(Occurrence);
     for (std::size_t id = 0; id < m_names.size(); ++id)
         bytes += std::strlen(m_names.text(static_cast<std::uint32_t>(id))) + 32;

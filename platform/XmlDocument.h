@@ -121,14 +121,6 @@ public:
 private:
     friend class XmlTreeBuilder;
 
-    // A slot of the index table: the first occurrence of a key, and a tag that holds bits of
-    // the key's hash above and the ordinal of its attribute name in the low byte, so that a
-    // probe compares integers and touches the tree only when the tags agree.
-    struct IndexSlot {
-        std::uint32_t occ;
-        std::uint32_t tag;
-    };
-
     std::uint32_t findChain(std::uint32_t parent, std::uint32_t childName, std::uint32_t attrName,
                             const char* value, std::size_t length) const;
     bool headMatches(std::uint32_t occ, std::uint32_t parent, std::uint32_t childName,
@@ -156,7 +148,11 @@ private:
     // Index of (parent, child name, attribute name, value) -> children in document order.
     // Loading records one occurrence per indexed attribute, in document order.
     std::vector<std::uint8_t> m_indexOrdinal;  // per name id: 1 + its place among the indexed
-    std::vector<IndexSlot> m_indexSlots;
+    // The slot table, in two arrays: per slot a 16-bit tag (0 when empty; else 8 bits of the
+    // key's hash above the ordinal of its attribute name) and the key's first occurrence.
+    // Probes read the small tag array and touch the tree only when a tag agrees.
+    std::vector<std::uint16_t> m_indexTags;
+    std::vector<std::uint32_t> m_indexSlots;
     // An occurrence: the child element, and the next occurrence of its key or NONE (while
     // loading, the hash of its key).
     struct Occurrence {
