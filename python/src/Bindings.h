@@ -8,7 +8,9 @@ namespace tarvo_hwdb_python {
 
 // Classes print and pickle under the package's name, not the compiled module's. Call before
 // defining methods, whose signatures name the class.
-inline void inPackage(pybind11::handle cls) { cls.attr("__module__") = "tarvo_hwdb"; }
+inline void inPackage(pybind11::handle cls) {
+    cls.attr("__module__") = "tarvo_hwdb";
+}
 
 // Flags.cpp: the enum classes RangeType, Access and Perm (IntFlag) and LoadCode (IntEnum),
 // made from the library's constants.

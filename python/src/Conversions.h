@@ -50,8 +50,8 @@ struct type_caster<TarvoHwDb::StringBase> {
     }
 
     static handle cast(const TarvoHwDb::StringBase& text, return_value_policy, handle) {
-        PyObject* result = PyUnicode_DecodeUTF8(text.c_str(), static_cast<Py_ssize_t>(text.length()),
-                                                "surrogateescape");
+        PyObject* result = PyUnicode_DecodeUTF8(
+            text.c_str(), static_cast<Py_ssize_t>(text.length()), "surrogateescape");
         if (!result) throw error_already_set();
         return result;
     }

@@ -66,8 +66,9 @@ py::object isValid(const FsPath& path) {
 }
 
 void bindQueries(py::class_<Database>& c) {
-    c.def_property_readonly("path", [](const Database& d) { return d.path; },
-                            "The path the description was loaded from.")
+    c.def_property_readonly(
+         "path", [](const Database& d) { return d.path; },
+         "The path the description was loaded from.")
         .def_property_readonly(
             "version", [](const Database& d) { return d.db->GetHwSpecVersion(); },
             "The format version (QLNVERSION), such as \"1.2\".")
@@ -185,9 +186,11 @@ void bindQueries(py::class_<Database>& c) {
 }  // namespace
 
 void bindDatabase(py::module_& m) {
-    py::object fpgaTuple = py::module_::import("collections").attr("namedtuple")(
-        "Fpga", py::make_tuple("architecture", "device", "package", "speed_grade"),
-        py::arg("module") = "tarvo_hwdb");
+    py::object fpgaTuple =
+        py::module_::import("collections")
+            .attr("namedtuple")("Fpga",
+                                py::make_tuple("architecture", "device", "package", "speed_grade"),
+                                py::arg("module") = "tarvo_hwdb");
     fpgaTuple.attr("__doc__") = "The FPGA a description is made for.";
     m.attr("Fpga") = fpgaTuple;
     fpgaClass = fpgaTuple.release();

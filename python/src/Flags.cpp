@@ -76,9 +76,15 @@ void bindFlags(py::module_& m) {
                              "DTD_CHECK_FAILED is never given.");
 }
 
-py::object rangeType(unsigned value) { return rangeTypeClass(value); }
-py::object accessType(unsigned value) { return accessTypeClass(value); }
-py::object accessPerm(unsigned value) { return accessPermClass(value); }
+py::object rangeType(unsigned value) {
+    return rangeTypeClass(value);
+}
+py::object accessType(unsigned value) {
+    return accessTypeClass(value);
+}
+py::object accessPerm(unsigned value) {
+    return accessPermClass(value);
+}
 
 py::object loadCode(unsigned value) {
     if (value > HwDb::ERROR_UNSUPPORTED_VERSION) return py::int_(value);  // not one we know

@@ -28,8 +28,12 @@ std::string hex32(unsigned value) {
     return text;
 }
 
-unsigned base(const AddrPair& pair) { return pair.GetData(AddrPair::NODE_BASE_ADDR); }
-unsigned high(const AddrPair& pair) { return pair.GetData(AddrPair::NODE_HIGH_ADDR); }
+unsigned base(const AddrPair& pair) {
+    return pair.GetData(AddrPair::NODE_BASE_ADDR);
+}
+unsigned high(const AddrPair& pair) {
+    return pair.GetData(AddrPair::NODE_HIGH_ADDR);
+}
 
 py::tuple rangeFields(const AddrRange& r) {
     return py::make_tuple(r.GetPeriph(), r.GetRangeId(), r.GetBaseAddr(), r.GetHighAddr(),
@@ -55,12 +59,13 @@ bool sameBusIf(const BusIf& a, const BusIf& b) {
 }
 
 void bindAddrPair(py::module_& m) {
-    py::class_<AddrPair> pairClass(m, "AddrPair",
-                         "A span of 32-bit addresses from base to high, both included.\n\n"
-                         "A pair holds addresses only when base < high; a pair whose base equals "
-                         "its high address has size 0 and overlaps nothing. Arithmetic wraps "
-                         "modulo 2**32. Pairs are immutable; <= and >= test containment, like "
-                         "sets.");
+    py::class_<AddrPair> pairClass(
+        m, "AddrPair",
+        "A span of 32-bit addresses from base to high, both included.\n\n"
+        "A pair holds addresses only when base < high; a pair whose base equals "
+        "its high address has size 0 and overlaps nothing. Arithmetic wraps "
+        "modulo 2**32. Pairs are immutable; <= and >= test containment, like "
+        "sets.");
     inPackage(pairClass);
     pairClass.def(py::init<>(), "The empty pair: base 0xFFFFFFFF, high 0.")
         .def(py::init([](U32 b, U32 h) { return AddrPair(b.value, h.value); }), py::arg("base"),
@@ -116,7 +121,8 @@ void bindAddrPair(py::module_& m) {
         .def(py::self >= py::self)
         .def(py::self <= py::self)
         .def(
-            "__hash__", [](const AddrPair& p) { return py::hash(py::make_tuple(base(p), high(p))); },
+            "__hash__",
+            [](const AddrPair& p) { return py::hash(py::make_tuple(base(p), high(p))); },
             "Hash of (base, high).")
         .def(
             "__repr__",
@@ -131,11 +137,13 @@ void bindAddrPair(py::module_& m) {
 }
 
 void bindAddrRange(py::module_& m) {
-    py::class_<AddrRange> range(m, "AddrRange",
-                          "One address range of a module's memory map, as address_ranges gives "
-                          "it. Immutable; equal when all seven fields are equal.");
+    py::class_<AddrRange> range(
+        m, "AddrRange",
+        "One address range of a module's memory map, as address_ranges gives "
+        "it. Immutable; equal when all seven fields are equal.");
     inPackage(range);
-    range.def(py::init(&rangeFromFields), py::arg("periph"), py::arg("range_id"), py::arg("base"),
+    range
+        .def(py::init(&rangeFromFields), py::arg("periph"), py::arg("range_id"), py::arg("base"),
              py::arg("high"), py::arg("type"), py::arg("access"), py::arg("perm"),
              "A record of exactly these values; nothing is checked.")
         .def_property_readonly("periph", &AddrRange::GetPeriph,
@@ -171,8 +179,9 @@ void bindAddrRange(py::module_& m) {
         .def(
             "__repr__",
             [](const AddrRange& r) {
-                return py::str("AddrRange(periph={!r}, range_id={!r}, base={}, high={}, "
-                               "type={!r}, access={!r}, perm={!r})")
+                return py::str(
+                           "AddrRange(periph={!r}, range_id={!r}, base={}, high={}, "
+                           "type={!r}, access={!r}, perm={!r})")
                     .format(r.GetPeriph(), r.GetRangeId(), hex32(r.GetBaseAddr()),
                             hex32(r.GetHighAddr()), rangeType(r.GetRangeType()),
                             accessType(r.GetAccessType()), accessPerm(r.GetAccessPerm()));
@@ -198,8 +207,8 @@ void bindBusIf(py::module_& m) {
              py::arg("attribs") = py::dict(),
              "A record of these texts (any text is accepted) and a copy of attribs.")
         .def_property(
-            "name", &BusIf::GetName,
-            [](BusIf& b, StringBase text) { b.SetName(text); }, "The interface's name.")
+            "name", &BusIf::GetName, [](BusIf& b, StringBase text) { b.SetName(text); },
+            "The interface's name.")
         .def_property(
             "bus_std", &BusIf::GetBusStd, [](BusIf& b, StringBase text) { b.SetBusStd(text); },
             "Its bus standard, as a rule one of the STD_ texts.")
