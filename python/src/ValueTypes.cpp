@@ -116,10 +116,10 @@ void bindAddrPair(py::module_& m) {
         .def(
             "contains", [](const AddrPair& a, const AddrPair& b) { return a >= b; },
             py::arg("other"), "Whether other lies within this pair (bounds compared only).")
-        .def(py::self == py::self)
-        .def(py::self != py::self)
-        .def(py::self >= py::self)
-        .def(py::self <= py::self)
+        .def(py::self == py::self, "Whether both bounds are equal.")
+        .def(py::self != py::self, "Whether a bound differs.")
+        .def(py::self >= py::self, "Whether this pair contains other (bounds compared only).")
+        .def(py::self <= py::self, "Whether this pair lies within other (bounds compared only).")
         .def(
             "__hash__",
             [](const AddrPair& p) { return py::hash(py::make_tuple(base(p), high(p))); },
@@ -132,8 +132,9 @@ void bindAddrPair(py::module_& m) {
             "AddrPair(base=0x..., high=0x...).")
         .def(py::pickle([](const AddrPair& p) { return py::make_tuple(base(p), high(p)); },
                         [](const py::tuple& t) {
-                            return AddrPair(t[0].cast<unsigned>(), t[1].cast<unsigned>());
-                        }));
+                            return AddrPair(t[0].cast<U32>().value, t[1].cast<U32>().value);
+                        }),
+             "Pickle support: (base, high).");
 }
 
 void bindAddrRange(py::module_& m) {
@@ -187,11 +188,14 @@ void bindAddrRange(py::module_& m) {
                             accessType(r.GetAccessType()), accessPerm(r.GetAccessPerm()));
             },
             "AddrRange(periph=..., range_id=..., base=..., ...).")
-        .def(py::pickle(&rangeFields, [](const py::tuple& t) {
-            return rangeFromFields(t[0].cast<StringBase>(), t[1].cast<StringBase>(),
-                                   t[2].cast<U32>(), t[3].cast<U32>(), t[4].cast<U32>(),
-                                   t[5].cast<U32>(), t[6].cast<U32>());
-        }));
+        .def(py::pickle(&rangeFields,
+                        [](const py::tuple& t) {
+                            return rangeFromFields(t[0].cast<StringBase>(), t[1].cast<StringBase>(),
+                                                   t[2].cast<U32>(), t[3].cast<U32>(),
+                                                   t[4].cast<U32>(), t[5].cast<U32>(),
+                                                   t[6].cast<U32>());
+                        }),
+             "Pickle support: the seven fields.");
 }
 
 void bindBusIf(py::module_& m) {
@@ -234,13 +238,15 @@ void bindBusIf(py::module_& m) {
             },
             "BusIf(name=..., bus_std=..., bus_rank=..., attribs=...).")
         .def(py::pickle(
-            [](const BusIf& b) {
-                return py::make_tuple(b.GetName(), b.GetBusStd(), b.GetBusRank(), b.GetAttribs());
-            },
-            [](const py::tuple& t) {
-                return BusIf(t[0].cast<StringBase>(), t[1].cast<StringBase>(),
-                             t[2].cast<StringBase>(), t[3].cast<BusIf::AttribMap>());
-            }));
+                 [](const BusIf& b) {
+                     return py::make_tuple(b.GetName(), b.GetBusStd(), b.GetBusRank(),
+                                           b.GetAttribs());
+                 },
+                 [](const py::tuple& t) {
+                     return BusIf(t[0].cast<StringBase>(), t[1].cast<StringBase>(),
+                                  t[2].cast<StringBase>(), t[3].cast<BusIf::AttribMap>());
+                 }),
+             "Pickle support: the four fields.");
     busIf.attr("__hash__") = py::none();  // a record that changes
 
     const std::pair<const char*, const char*> constants[] = {
