@@ -28,6 +28,12 @@ py::handle fpgaClass;  // the Fpga named tuple; lives as long as the interpreter
 
 typedef py::call_guard<py::gil_scoped_release> WithoutGil;
 
+// A query of the facade that takes one name, as a method of Database.
+template <class Result>
+auto byName(Result (HwDb::*query)(const StringBase&) const) {
+    return [query](const Database& d, const StringBase& name) { return ((*d.db).*query)(name); };
+}
+
 std::vector<AddrRange> addressRanges(const Database& d, const StringBase& instance, U32 type,
                                      U32 access, U32 perm) {
     std::vector<AddrRange> ranges;
@@ -93,56 +99,26 @@ void bindQueries(py::class_<Database>& c) {
             py::arg("type") = py::none(), WithoutGil(),
             "Instance names of every module, or of those of module type `type`, in document "
             "order; [] when none.")
-        .def(
-            "peripherals",
-            [](const Database& d, const StringBase& processor) {
-                return d.db->GetPeripherals(processor);
-            },
-            py::arg("processor"), WithoutGil(),
-            "A processor's peripheral instances in byte order, each once; [] when none.")
-        .def(
-            "coprocessors",
-            [](const Database& d, const StringBase& processor) {
-                return d.db->GetCoprocessors(processor);
-            },
-            py::arg("processor"), WithoutGil(), "The same list as peripherals(processor).")
+        .def("peripherals", byName(&HwDb::GetPeripherals), py::arg("processor"), WithoutGil(),
+             "A processor's peripheral instances in byte order, each once; [] when none.")
+        .def("coprocessors", byName(&HwDb::GetCoprocessors), py::arg("processor"), WithoutGil(),
+             "The same list as peripherals(processor).")
         .def(
             "has_component",
             [](const Database& d, const StringBase& instance) {
                 return d.db->HasComponent(instance) != 0;
             },
             py::arg("instance"), WithoutGil(), "Whether a module of this instance name exists.")
-        .def(
-            "component_type",
-            [](const Database& d, const StringBase& instance) {
-                return d.db->GetComponentType(instance);
-            },
-            py::arg("instance"), WithoutGil(), "A module's type (MODTYPE); \"\" when none.")
-        .def(
-            "component_version",
-            [](const Database& d, const StringBase& instance) {
-                return d.db->GetComponentVersion(instance);
-            },
-            py::arg("instance"), WithoutGil(),
-            "A module's hardware version (HWVERSION); \"\" when none.")
-        .def(
-            "component_class",
-            [](const Database& d, const StringBase& instance) {
-                return d.db->GetComponentClass(instance);
-            },
-            py::arg("instance"), WithoutGil(), "A module's class (MODCLASS); \"\" when none.")
-        .def(
-            "processor_type",
-            [](const Database& d, const StringBase& instance) {
-                return d.db->GetProcessorType(instance);
-            },
-            py::arg("instance"), WithoutGil(), "A processor's module type; \"\" when none.")
-        .def(
-            "processor_version",
-            [](const Database& d, const StringBase& instance) {
-                return d.db->GetProcessorVersion(instance);
-            },
-            py::arg("instance"), WithoutGil(), "A processor's hardware version; \"\" when none.")
+        .def("component_type", byName(&HwDb::GetComponentType), py::arg("instance"), WithoutGil(),
+             "A module's type (MODTYPE); \"\" when none.")
+        .def("component_version", byName(&HwDb::GetComponentVersion), py::arg("instance"),
+             WithoutGil(), "A module's hardware version (HWVERSION); \"\" when none.")
+        .def("component_class", byName(&HwDb::GetComponentClass), py::arg("instance"), WithoutGil(),
+             "A module's class (MODCLASS); \"\" when none.")
+        .def("processor_type", byName(&HwDb::GetProcessorType), py::arg("instance"), WithoutGil(),
+             "A processor's module type; \"\" when none.")
+        .def("processor_version", byName(&HwDb::GetProcessorVersion), py::arg("instance"),
+             WithoutGil(), "A processor's hardware version; \"\" when none.")
         .def(
             "parameter",
             [](const Database& d, const StringBase& instance, const StringBase& name) {
@@ -158,22 +134,15 @@ void bindQueries(py::class_<Database>& c) {
              "order; [] when none.\n\n"
              "type passes ranges that share a bit with it, access likewise (ranges of unknown "
              "access always pass), perm likewise; 0 (the default) passes everything.")
-        .def(
-            "classify_memory",
-            [](const Database& d, const StringBase& type) { return d.db->ClassifyMemory(type); },
-            py::arg("type"), WithoutGil(),
-            "\"BRAM\", \"EXT_DRAM\", \"EXT_SRAM_FLASH\" or \"OTHER\" for a memory-controller "
-            "module type.")
+        .def("classify_memory", byName(&HwDb::ClassifyMemory), py::arg("type"), WithoutGil(),
+             "\"BRAM\", \"EXT_DRAM\", \"EXT_SRAM_FLASH\" or \"OTHER\" for a memory-controller "
+             "module type.")
         .def(
             "debug_components", [](const Database& d) { return d.db->GetDebugComponents(); },
             WithoutGil(), "Instance names of the debug modules; [] when none.")
-        .def(
-            "debug_connected_processors",
-            [](const Database& d, const StringBase& instance) {
-                return d.db->GetDebugConnectedProcessors(instance);
-            },
-            py::arg("instance"), WithoutGil(),
-            "The processors that a debug module reaches; [] when none.")
+        .def("debug_connected_processors", byName(&HwDb::GetDebugConnectedProcessors),
+             py::arg("instance"), WithoutGil(),
+             "The processors that a debug module reaches; [] when none.")
         .def(
             "__repr__",
             [](const Database& d) {
