@@ -67,9 +67,9 @@ class LoadError(OSError):
         """Makes the error for load code `code` of `filename`; `reason` defaults to the
         code's usual text, or to os.strerror(errno) when errno is given."""
         if reason is None:
-            reason = _os.strerror(errno) if errno else _REASONS.get(code, "load code %d" % code)
+            reason = _os.strerror(errno) if errno else _REASONS.get(code, "unknown load code")
         super().__init__(reason)
-        self.code = code
+        self.code = LoadCode(code) if code in LoadCode._value2member_map_ else code
         self.filename = filename
         self.errno = errno
         self.strerror = reason if errno else None
@@ -89,7 +89,9 @@ def _unreadable(path):
         mode = _os.stat(path).st_mode
     except (OSError, ValueError) as e:
         return getattr(e, "errno", None)
-    return _errno.EISDIR if _stat.S_ISDIR(mode) else None
+    if _stat.S_ISDIR(mode):
+        return _errno.EISDIR
+    return None if _os.access(path, _os.R_OK) else _errno.EACCES
 
 
 def open(path):

@@ -54,6 +54,12 @@ def test_load_error_of_a_readable_file_has_no_errno(write):
     assert caught.value.errno is None and "format version" in str(caught.value)
 
 
+def test_load_error_made_by_hand_names_its_code():
+    assert hw.LoadError(4, "x.xml").code is hw.LoadCode.UNSUPPORTED_VERSION
+    assert str(hw.LoadError(4, "x.xml")) == (
+        "cannot load 'x.xml': unsupported format version (QLNVERSION) (load code 4)")
+
+
 def test_load_error_survives_pickling(tmp_path):
     with pytest.raises(hw.LoadError) as caught:
         hw.open(tmp_path / "nothing.xml")
