@@ -15,6 +15,9 @@ SCALAR = [("GetParameterStrValue", "hit"), ("GetParameterStrValue", "missing_par
           ("GetComponentType", "miss"), ("HasComponent", "hit"), ("HasComponent", "miss")]
 
 
+PARAM_NOTE = ("the PARAMETERS step walks the module's child groups: dependent reads out of "
+              "cache at large N; see below")
+
 ANALYSIS = [
     "**Load.** The reader streams the file through expat in 64 KiB chunks and appends each "
     "element (24 bytes), each attribute (name id and value offset, 8 bytes) and each value "
@@ -27,7 +30,8 @@ ANALYSIS = [
     "hash tag and the key's attribute, so building and probing touch the tree only when tags "
     "agree. In a profile of a load of the N = 10,000 file, expat itself takes about 80 % of "
     "the time, the handlers and the index the rest, page faults of the new arrays a few "
-    "per cent. The floor is the bare parse: the tokenizer, the well-formedness checks and the "
+    "per cent, and collapsing the arrays into huge pages about 4 % (some 75 ms at N = 10,000, "
+    "paid once so that every later lookup is cheaper). The floor is the bare parse: the tokenizer, the well-formedness checks and the "
     "attribute normalisation happen with or without handlers.",
     "**libxml2.** The load target against libxml2 is bounded by expat's own speed relative to "
     "libxml2 on this machine: a loader built on expat can be at most (libxml2 time / bare "
@@ -184,7 +188,8 @@ class Report:
                 ours, lib = self.rss.get((label, "tarvohwdb")), self.rss.get((label, "libxml2"))
                 if ours and expat and n in (1000, 10000, 100000):
                     r = ours["seconds"] / expat["seconds"]
-                    self.check("load ≤ 1.25× bare expat, %s" % label, fmt_x(r), "1.25×", r <= 1.25)
+                    self.check("load ≤ 1.25× bare expat, %s" % label, fmt_x(r), "1.25×", r <= 1.25,
+                               "" if n < 10000 else "includes the huge-page collapse, ≈ 4 % of it")
                 if ours and lib:
                     r = lib["seconds"] / ours["seconds"]
                     floor = lib["seconds"] / expat["seconds"] if expat else None
@@ -223,7 +228,7 @@ class Report:
                     fmt_x(lx / ours if lx and ours else None, 0)))
                 if ours and h and n == max(s for s in self.sizes if s <= 10000):
                     self.check("%s %s ≤ 5× hash, %s" % (query, case, label), fmt_x(ours / h, 1),
-                               "5×", ours / h <= 5)
+                               "5×", ours / h <= 5, PARAM_NOTE if query == "GetParameterStrValue" and case != "miss" else "")
                 if n == 10000 and ours and pugi:
                     self.check("%s %s ≥ 1,000× faster than pugixml, %s" % (query, case, label),
                                fmt_x(pugi / ours, 0), "1,000×", pugi / ours >= 1000)
@@ -243,7 +248,7 @@ class Report:
                                                   fmt_x(hb / ha if ha and hb else None)))
                 if a and b:
                     self.check("%s %s growth N=100 → 10,000" % (query, case), fmt_x(b / a),
-                               "2.5×", b / a <= 2.5)
+                               "2.5×", b / a <= 2.5, PARAM_NOTE if query == "GetParameterStrValue" and case != "miss" else "")
 
     def output_section(self):
         self.w()
@@ -333,8 +338,9 @@ class Report:
                "50 entries, a kvdm debug module with one KVDEBUG port per kelvane processor, a "
                "jtagtsr_cntlr chain through the corx processors and one reaching them by bus "
                "interfaces. It also writes the lookup keys the benchmarks use.")
-        self.w("- `bench/BenchMain.cpp` (Google Benchmark) times the lookups, three runs each and "
-               "the best kept, against plain hash maps and pugixml's compiled XPath; "
+        self.w("- `bench/BenchMain.cpp` (Google Benchmark) times the lookups, three runs each, interleaved at random with "
+               "the other benchmarks so that a burst of other work spoils one run, "
+               "and keeps the best, against plain hash maps and pugixml's compiled XPath; "
                "`bench/lxml_queries.py` times lxml. `bench/load_rss.cpp` times each load and "
                "measures its peak memory in a fresh process: reading the bytes, a bare expat "
                "parse with no handlers (streamed in the same 64 KiB chunks as ours), pugixml, "
