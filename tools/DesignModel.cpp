@@ -185,15 +185,26 @@ std::string hex32(std::uint32_t value) {
     return buffer;
 }
 
-// The largest binary unit that divides the size exactly, so that "48 KiB" never rounds.
+// Exact in the largest binary unit that divides the size ("48 KiB"); otherwise one decimal in
+// the largest unit the size reaches ("1023.9 MiB").
 std::string humanSize(std::uint64_t size) {
     static const char* const units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
     std::size_t unit = 0;
-    while (unit + 1 < sizeof units / sizeof *units && size >= 1024 && size % 1024 == 0) {
-        size /= 1024;
+    std::uint64_t exact = size;
+    while (unit + 1 < 5 && exact >= 1024 && exact % 1024 == 0) {
+        exact /= 1024;
         ++unit;
     }
-    return std::to_string(size) + " " + units[unit];
+    if (exact < 1024) return std::to_string(exact) + " " + units[unit];
+    double value = double(size);
+    unit = 0;
+    while (unit + 1 < 5 && value >= 1024) {
+        value /= 1024;
+        ++unit;
+    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f %s", value, units[unit]);
+    return buffer;
 }
 
 }  // namespace Tool

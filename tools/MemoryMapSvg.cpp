@@ -24,6 +24,7 @@ const double MIN_RANGE_HEIGHT = 30;
 const double MIN_GAP_HEIGHT = 8;
 const double MAX_GAP_HEIGHT = 48;  // a longer gap is drawn as a break
 const double BREAK_HEIGHT = 30;
+const double MIN_WIDTH = 800;  // room for the legend
 
 const char* kindColour(unsigned rangeType) {
     switch (rangeType) {
@@ -73,7 +74,7 @@ public:
         double bottom = drawBar(body);
         bottom = std::max(bottom, drawLabels(body));
         bottom = drawNotes(body, bottom);
-        double width = labelsLeft() + LABEL_WIDTH;
+        double width = std::max(labelsLeft() + LABEL_WIDTH, MIN_WIDTH);
         double height = bottom + 24;
 
         std::ostringstream out;
@@ -177,7 +178,7 @@ private:
             << "stroke=\"" << OVERLAP_COLOUR << "\" stroke-width=\"2\" stroke-dasharray=\"3 2\"/>"
             << "<text x=\"" << num(x + 16) << "\" y=\"46\">overlap</text>\n";
         out << "<text x=\"" << num(x + 90) << "\" y=\"46\" fill=\"#555555\">heights to scale "
-            << "(at least " << num(MIN_RANGE_HEIGHT) << " px); long gaps cut short</text>\n";
+            << "(at least " << int(MIN_RANGE_HEIGHT) << " px); long gaps cut short</text>\n";
     }
 
     double drawBar(std::ostream& out) const {
@@ -245,7 +246,14 @@ private:
     double drawLabels(std::ostream& out) const {
         double next = TOP;
         double bottom = TOP;
-        for (const Placed& p : m_placed) {
+        // Labels go down in the order of their ranges' middles, so that leader lines stay short.
+        std::vector<const Placed*> order;
+        for (const Placed& p : m_placed) order.push_back(&p);
+        std::stable_sort(order.begin(), order.end(), [](const Placed* a, const Placed* b) {
+            return a->top + a->bottom < b->top + b->bottom;
+        });
+        for (const Placed* placed : order) {
+            const Placed& p = *placed;
             const RangeRow& r = m_map.ranges[p.row];
             std::size_t lines = r.overlaps.empty() ? 2 : 3;
             double blockHeight = double(lines) * LINE_HEIGHT;
