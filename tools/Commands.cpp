@@ -1,17 +1,17 @@
 #include "Commands.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
 #include "HtmlReport.h"
 #include "JsonOutput.h"
 #include "LoadDiagnostics.h"
 #include "MemoryMapSvg.h"
 #include "ParameterListing.h"
 #include "TextOutput.h"
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iostream>
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -33,12 +33,14 @@ boost::shared_ptr<HwDb> open(const std::string& path) {
 // Names taken from the command line name an existing module exactly, and are safe to query.
 void requireModule(const HwDb& db, const Options& o) {
     if (!isQueryableName(o.instance))
-        throw ToolError(EXIT_USAGE, "'" + cell(o.instance) +
-                                        "' cannot name a module: it is empty, \"*\" or holds ) or ]");
+        throw ToolError(
+            EXIT_USAGE,
+            "'" + cell(o.instance) + "' cannot name a module: it is empty, \"*\" or holds ) or ]");
     StringList all = db.GetComponents();
     bool found = std::any_of(all.begin(), all.end(),
                              [&](const StringBase& s) { return o.instance == s.c_str(); });
-    if (!found) throw ToolError(EXIT_USAGE, o.file + ": no module named '" + cell(o.instance) + "'");
+    if (!found)
+        throw ToolError(EXIT_USAGE, o.file + ": no module named '" + cell(o.instance) + "'");
 }
 
 void requireQueryable(const std::string& text, const char* what) {
@@ -112,14 +114,14 @@ int runCheck(const Options& o) {
             std::cerr << describeLoadFailure(path, r) << "\n";
         }
     }
-    if (o.json) writeJson(std::cout, results, o.colour);
+    if (o.json) writeJson(std::cout, results, o.pretty);
     return allLoad ? EXIT_OK : EXIT_FAILURE_TO_LOAD;
 }
 
 int runInfo(const Options& o) {
     DesignInfo info = gatherInfo(*open(o.file), o.file);
     if (o.json)
-        writeJson(std::cout, toJson(info), o.colour);
+        writeJson(std::cout, toJson(info), o.pretty);
     else
         printInfo(std::cout, info, styleFor(o));
     return EXIT_OK;
@@ -130,7 +132,7 @@ int runModules(const Options& o) {
     if (o.hasModuleType) requireQueryable(o.moduleType, "module type");
     std::vector<ModuleRow> rows = gatherModules(*db, o.hasModuleType ? &o.moduleType : nullptr);
     if (o.json)
-        writeJson(std::cout, toJson(rows), o.colour);
+        writeJson(std::cout, toJson(rows), o.pretty);
     else
         printModules(std::cout, rows, styleFor(o));
     return EXIT_OK;
@@ -140,7 +142,7 @@ int runProcessors(const Options& o) {
     boost::shared_ptr<HwDb> db = open(o.file);
     std::vector<ProcessorRow> rows = gatherProcessors(*db, gatherDebugModules(*db));
     if (o.json)
-        writeJson(std::cout, toJson(rows), o.colour);
+        writeJson(std::cout, toJson(rows), o.pretty);
     else
         printProcessors(std::cout, rows, styleFor(o));
     return EXIT_OK;
@@ -153,7 +155,7 @@ int runPeripherals(const Options& o) {
     for (const StringBase& s : db->GetPeripherals(o.instance.c_str()))
         names.emplace_back(s.c_str(), s.length());
     if (o.json)
-        writeJson(std::cout, {{"processor", o.instance}, {"peripherals", names}}, o.colour);
+        writeJson(std::cout, {{"processor", o.instance}, {"peripherals", names}}, o.pretty);
     else
         printPeripherals(std::cout, names);
     return EXIT_OK;
@@ -177,7 +179,7 @@ int runParams(const Options& o) {
         }
     }
     if (o.json)
-        writeJson(std::cout, parametersToJson(o.instance, shown, present), o.colour);
+        writeJson(std::cout, parametersToJson(o.instance, shown, present), o.pretty);
     else
         printParameters(std::cout, shown, present, styleFor(o));
     return EXIT_OK;
@@ -190,7 +192,7 @@ int runMemmap(const Options& o) {
     if (!o.svgOut.empty()) writeOutput(o.svgOut, renderMemoryMapSvg(map, true));
     if (o.svgOut == "-") return EXIT_OK;
     if (o.json)
-        writeJson(std::cout, toJson(map), o.colour);
+        writeJson(std::cout, toJson(map), o.pretty);
     else
         printMemoryMap(std::cout, map, styleFor(o));
     return EXIT_OK;
@@ -199,7 +201,7 @@ int runMemmap(const Options& o) {
 int runDebug(const Options& o) {
     std::vector<DebugRow> rows = gatherDebugModules(*open(o.file));
     if (o.json)
-        writeJson(std::cout, toJson(rows), o.colour);
+        writeJson(std::cout, toJson(rows), o.pretty);
     else
         printDebugModules(std::cout, rows, styleFor(o));
     return EXIT_OK;
@@ -210,7 +212,7 @@ int runReport(const Options& o) {
     if (!o.htmlOut.empty()) writeOutput(o.htmlOut, renderHtmlReport(report));
     if (o.htmlOut == "-") return EXIT_OK;
     if (o.json)
-        writeJson(std::cout, toJson(report), o.colour);
+        writeJson(std::cout, toJson(report), o.pretty);
     else
         printReport(std::cout, report, styleFor(o));
     return EXIT_OK;

@@ -3,11 +3,11 @@
 #ifndef TARVOHWDB_TOOLS_COMMANDS_H
 #define TARVOHWDB_TOOLS_COMMANDS_H
 
-#include "DesignModel.h"
-
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "DesignModel.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -30,7 +30,8 @@ struct Options {
     std::string access, perm;             // memmap --access, --perm
     std::string svgOut, htmlOut;          // memmap --svg, report --html; "-" is stdout
     bool json = false;
-    bool colour = false;  // colours and indented JSON: stdout is a terminal
+    bool colour = false;  // colours: --color, or stdout is a terminal
+    bool pretty = false;  // indented JSON: stdout is a terminal
 };
 
 int runCheck(const Options& o);

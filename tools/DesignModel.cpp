@@ -9,7 +9,9 @@ namespace Tool {
 
 namespace {
 
-std::string text(const StringBase& s) { return std::string(s.c_str(), s.length()); }
+std::string text(const StringBase& s) {
+    return std::string(s.c_str(), s.length());
+}
 
 std::vector<std::string> texts(const StringList& list) {
     std::vector<std::string> out;
@@ -131,13 +133,13 @@ MemoryMap gatherMemoryMap(const HwDb& db, const std::string& processor, const Ra
     MemoryMap map;
     map.processor = processor;
     if (!isQueryableName(processor)) return map;
-    for (const boost::shared_ptr<AddrRange>& range :
-         db.GetAddressRanges(processor.c_str(), filter.rangeType, filter.accessType,
-                             filter.accessPerm))
+    for (const boost::shared_ptr<AddrRange>& range : db.GetAddressRanges(
+             processor.c_str(), filter.rangeType, filter.accessType, filter.accessPerm))
         map.ranges.push_back(makeRow(db, *range));
-    std::stable_sort(map.ranges.begin(), map.ranges.end(), [](const RangeRow& a, const RangeRow& b) {
-        return a.base != b.base ? a.base < b.base : a.high < b.high;
-    });
+    std::stable_sort(map.ranges.begin(), map.ranges.end(),
+                     [](const RangeRow& a, const RangeRow& b) {
+                         return a.base != b.base ? a.base < b.base : a.high < b.high;
+                     });
     markOverlaps(map.ranges);
     return map;
 }
@@ -155,26 +157,26 @@ DesignReport gatherReport(const HwDb& db, const std::string& file) {
 
 const char* rangeTypeName(unsigned rangeType) {
     switch (rangeType) {
-    case AddrRange::RANGE_TYPE_MEMORY: return "memory";
-    case AddrRange::RANGE_TYPE_REGISTER: return "register";
-    case AddrRange::RANGE_TYPE_BRIDGE: return "bridge";
+        case AddrRange::RANGE_TYPE_MEMORY: return "memory";
+        case AddrRange::RANGE_TYPE_REGISTER: return "register";
+        case AddrRange::RANGE_TYPE_BRIDGE: return "bridge";
     }
     return "unknown";
 }
 
 const char* accessTypeName(unsigned accessType) {
     switch (accessType) {
-    case AddrRange::ACCESS_TYPE_INSTR: return "instr";
-    case AddrRange::ACCESS_TYPE_DATA: return "data";
-    case AddrRange::ACCESS_TYPE_INSTR_DATA: return "instr-data";
+        case AddrRange::ACCESS_TYPE_INSTR: return "instr";
+        case AddrRange::ACCESS_TYPE_DATA: return "data";
+        case AddrRange::ACCESS_TYPE_INSTR_DATA: return "instr-data";
     }
     return "unknown";
 }
 
 const char* accessPermName(unsigned accessPerm) {
     switch (accessPerm) {
-    case AddrRange::ACCESS_PERM_RONLY: return "ro";
-    case AddrRange::ACCESS_PERM_WONLY: return "wo";
+        case AddrRange::ACCESS_PERM_RONLY: return "ro";
+        case AddrRange::ACCESS_PERM_WONLY: return "wo";
     }
     return "rw";
 }

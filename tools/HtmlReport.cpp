@@ -1,9 +1,9 @@
 #include "HtmlReport.h"
 
+#include <sstream>
+
 #include "Markup.h"
 #include "MemoryMapSvg.h"
-
-#include <sstream>
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -24,7 +24,9 @@ tr.overlap td { color: #b21f1f; }
 figure { margin: 8px 0 24px; }
 )";
 
-std::string esc(const std::string& text) { return text.empty() ? "-" : escapeMarkup(text); }
+std::string esc(const std::string& text) {
+    return text.empty() ? "-" : escapeMarkup(text);
+}
 
 std::string joinedEscaped(const std::vector<std::string>& items) {
     std::string out;
@@ -73,8 +75,8 @@ void modulesSection(std::ostream& out, const std::vector<ModuleRow>& modules) {
     out << "<table class=\"modules\">\n";
     header(out, {"instance", "type", "version", "class", "memory"});
     for (const ModuleRow& m : modules)
-        row(out, {esc(m.instance), esc(m.type), esc(m.version), esc(m.moduleClass),
-                  esc(m.memoryClass)});
+        row(out,
+            {esc(m.instance), esc(m.type), esc(m.version), esc(m.moduleClass), esc(m.memoryClass)});
     out << "</table>\n";
 }
 
@@ -90,8 +92,8 @@ void memoryMapTable(std::ostream& out, const MemoryMap& map) {
         return;
     }
     out << "<table class=\"memmap\">\n";
-    header(out, {"#", "base", "high", "size", "kind", "access", "perm", "module", "range",
-                 "class", "overlaps"});
+    header(out, {"#", "base", "high", "size", "kind", "access", "perm", "module", "range", "class",
+                 "overlaps"});
     for (std::size_t i = 0; i < map.ranges.size(); ++i) {
         const RangeRow& r = map.ranges[i];
         row(out,

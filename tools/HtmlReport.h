@@ -3,9 +3,9 @@
 #ifndef TARVOHWDB_TOOLS_HTMLREPORT_H
 #define TARVOHWDB_TOOLS_HTMLREPORT_H
 
-#include "DesignModel.h"
-
 #include <string>
+
+#include "DesignModel.h"
 
 namespace TarvoHwDb {
 namespace Tool {

@@ -10,8 +10,10 @@ namespace {
 json rangeJson(const RangeRow& r, const std::vector<RangeRow>& all) {
     json overlaps = json::array();
     for (std::size_t i : r.overlaps)
-        overlaps.push_back({{"module", all[i].module}, {"range", all[i].rangeId},
-                            {"base", all[i].base}, {"high", all[i].high}});
+        overlaps.push_back({{"module", all[i].module},
+                            {"range", all[i].rangeId},
+                            {"base", all[i].base},
+                            {"high", all[i].high}});
     return {{"module", r.module},
             {"range", r.rangeId},
             {"base", r.base},

@@ -2,11 +2,11 @@
 #ifndef TARVOHWDB_TOOLS_JSONOUTPUT_H
 #define TARVOHWDB_TOOLS_JSONOUTPUT_H
 
-#include "DesignModel.h"
-#include "ParameterListing.h"
-
 #include <nlohmann/json.hpp>
 #include <ostream>
+
+#include "DesignModel.h"
+#include "ParameterListing.h"
 
 namespace TarvoHwDb {
 namespace Tool {

@@ -4,9 +4,9 @@
 
 #include <TarvoHwDb/HwDb.h>
 
-#include "platform/XmlReader.h"
-
 #include <string>
+
+#include "platform/XmlReader.h"
 
 namespace TarvoHwDb {
 namespace Tool {

@@ -1,10 +1,10 @@
 #include "MemoryMapSvg.h"
 
-#include "Markup.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+
+#include "Markup.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -12,14 +12,14 @@ namespace Tool {
 namespace {
 
 // Geometry, in pixels.
-const double TOP = 64;            // title and legend above the bar
-const double AXIS_WIDTH = 112;    // address ticks left of the bar
-const double OVERLAP_STRIP = 8;   // the red strip beside addresses covered twice
-const double LANE_WIDTH = 56;     // one column of the bar; overlapping ranges sit side by side
+const double TOP = 64;           // title and legend above the bar
+const double AXIS_WIDTH = 112;   // address ticks left of the bar
+const double OVERLAP_STRIP = 8;  // the red strip beside addresses covered twice
+const double LANE_WIDTH = 56;    // one column of the bar; overlapping ranges sit side by side
 const double LABEL_GAP = 28;
 const double LABEL_WIDTH = 460;
 const double LINE_HEIGHT = 14;
-const double BAR_TARGET = 560;    // what the covered addresses would take without minimums
+const double BAR_TARGET = 560;  // what the covered addresses would take without minimums
 const double MIN_RANGE_HEIGHT = 30;
 const double MIN_GAP_HEIGHT = 8;
 const double MAX_GAP_HEIGHT = 48;  // a longer gap is drawn as a break
@@ -28,9 +28,9 @@ const double MIN_WIDTH = 800;  // room for the legend
 
 const char* kindColour(unsigned rangeType) {
     switch (rangeType) {
-    case AddrRange::RANGE_TYPE_MEMORY: return "#4e79a7";
-    case AddrRange::RANGE_TYPE_REGISTER: return "#59a14f";
-    case AddrRange::RANGE_TYPE_BRIDGE: return "#f28e2b";
+        case AddrRange::RANGE_TYPE_MEMORY: return "#4e79a7";
+        case AddrRange::RANGE_TYPE_REGISTER: return "#59a14f";
+        case AddrRange::RANGE_TYPE_BRIDGE: return "#f28e2b";
     }
     return "#9d9d9d";
 }
@@ -53,7 +53,7 @@ struct Segment {
     std::uint64_t begin, end;  // [begin, end)
     unsigned cover = 0;        // how many ranges hold it
     double y = 0, height = 0;
-    bool broken = false;       // a gap cut short
+    bool broken = false;  // a gap cut short
 };
 
 struct Placed {
@@ -111,12 +111,23 @@ private:
         }
         std::sort(bounds.begin(), bounds.end());
         bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+        // How many ranges hold each stretch: +1 where a range begins, -1 where it ends.
+        std::vector<long> change(bounds.size(), 0);
+        auto indexOf = [&](std::uint64_t address) {
+            return std::size_t(std::lower_bound(bounds.begin(), bounds.end(), address) -
+                               bounds.begin());
+        };
+        for (std::size_t i : m_drawn) {
+            ++change[indexOf(m_map.ranges[i].base)];
+            --change[indexOf(endOf(m_map.ranges[i]))];
+        }
+        long cover = 0;
         for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
+            cover += change[k];
             Segment s;
             s.begin = bounds[k];
             s.end = bounds[k + 1];
-            for (std::size_t i : m_drawn)
-                if (m_map.ranges[i].base <= s.begin && endOf(m_map.ranges[i]) >= s.end) ++s.cover;
+            s.cover = unsigned(cover);
             if (s.cover) covered += s.end - s.begin;
             m_segments.push_back(s);
         }
@@ -139,9 +150,10 @@ private:
     }
 
     double yOf(std::uint64_t address) const {
-        for (const Segment& s : m_segments)
-            if (s.begin == address) return s.y;
-        return m_barBottom;  // the end of the last segment
+        auto s = std::lower_bound(
+            m_segments.begin(), m_segments.end(), address,
+            [](const Segment& segment, std::uint64_t a) { return segment.begin < a; });
+        return s != m_segments.end() && s->begin == address ? s->y : m_barBottom;
     }
 
     void assignLanes() {
@@ -150,8 +162,9 @@ private:
             const RangeRow& r = m_map.ranges[i];
             std::size_t lane = 0;
             while (lane < laneEnds.size() && laneEnds[lane] > r.base) ++lane;
+            if (lane == MAX_LANES) lane = MAX_LANES - 1;  // drawn over, still outlined as overlap
             if (lane == laneEnds.size()) laneEnds.push_back(0);
-            laneEnds[lane] = endOf(r);
+            laneEnds[lane] = std::max(laneEnds[lane], endOf(r));
             m_placed.push_back({i, lane, yOf(r.base), yOf(endOf(r))});
         }
         m_lanes = std::max<std::size_t>(1, laneEnds.size());
@@ -262,11 +275,11 @@ private:
             double x = labelsLeft();
             double rectRight = barLeft() + double(p.lane + 1) * LANE_WIDTH;
             out << "<g class=\"label\"><polyline fill=\"none\" stroke=\"#999999\" points=\""
-                << num(rectRight) << "," << num(centre) << " " << num(x - 8) << ","
-                << num(centre) << " " << num(x - 4) << "," << num(y + LINE_HEIGHT - 4) << "\"/>";
+                << num(rectRight) << "," << num(centre) << " " << num(x - 8) << "," << num(centre)
+                << " " << num(x - 4) << "," << num(y + LINE_HEIGHT - 4) << "\"/>";
             out << "<text x=\"" << num(x) << "\" y=\"" << num(y + LINE_HEIGHT - 3)
-                << "\"><tspan font-weight=\"bold\">#" << p.row + 1 << " "
-                << escapeMarkup(r.module) << "</tspan> " << escapeMarkup(r.rangeId) << "</text>";
+                << "\"><tspan font-weight=\"bold\">#" << p.row + 1 << " " << escapeMarkup(r.module)
+                << "</tspan> " << escapeMarkup(r.rangeId) << "</text>";
             out << "<text x=\"" << num(x) << "\" y=\"" << num(y + 2 * LINE_HEIGHT - 3)
                 << "\" font-family=\"DejaVu Sans Mono, monospace\" font-size=\"11\">"
                 << hex32(r.base) << " - " << hex32(r.high) << "  " << humanSize(r.size) << "  "

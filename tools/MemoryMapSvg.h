@@ -4,9 +4,9 @@
 #ifndef TARVOHWDB_TOOLS_MEMORYMAPSVG_H
 #define TARVOHWDB_TOOLS_MEMORYMAPSVG_H
 
-#include "DesignModel.h"
-
 #include <string>
+
+#include "DesignModel.h"
 
 namespace TarvoHwDb {
 namespace Tool {

@@ -1,15 +1,17 @@
 #include "ParameterListing.h"
 
-#include "platform/XmlReader.h"
-
 #include <cstring>
+
+#include "platform/XmlReader.h"
 
 namespace TarvoHwDb {
 namespace Tool {
 
 namespace {
 
-bool named(const XmlElement& e, const char* name) { return std::strcmp(e.getName(), name) == 0; }
+bool named(const XmlElement& e, const char* name) {
+    return std::strcmp(e.getName(), name) == 0;
+}
 
 const char* attribute(const XmlElement& e, const char* name) {
     const char* value = e.getAttribute(name);

@@ -16,7 +16,9 @@ std::string joined(const std::vector<std::string>& items, const char* separator)
     return out;
 }
 
-std::string orDash(const std::string& text) { return text.empty() ? "-" : cell(text); }
+std::string orDash(const std::string& text) {
+    return text.empty() ? "-" : cell(text);
+}
 
 // Columns padded to their widest cell; the last column is not padded.
 class Table {
@@ -34,7 +36,8 @@ public:
         std::vector<std::size_t> widths(m_headers.size());
         for (std::size_t c = 0; c < m_headers.size(); ++c) widths[c] = m_headers[c].size();
         for (const auto& row : m_rows)
-            for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+            for (std::size_t c = 0; c < row.size(); ++c)
+                widths[c] = std::max(widths[c], row[c].size());
         out << indent << style.bold(line(m_headers, widths)) << "\n";
         for (std::size_t r = 0; r < m_rows.size(); ++r) {
             std::string text = line(m_rows[r], widths);
@@ -92,11 +95,11 @@ void printRanges(std::ostream& out, const MemoryMap& map, const Style& style, co
              "OVERLAPS"});
     for (std::size_t i = 0; i < map.ranges.size(); ++i) {
         const RangeRow& r = map.ranges[i];
-        t.add({"#" + std::to_string(i + 1), hex32(r.base), hex32(r.high), humanSize(r.size),
-               rangeTypeName(r.rangeType), accessTypeName(r.accessType),
-               accessPermName(r.accessPerm), orDash(r.module), orDash(r.rangeId),
-               orDash(r.memoryClass), overlapRefs(r)},
-              r.overlaps.empty() ? nullptr : &Style::yellow);
+        t.add(
+            {"#" + std::to_string(i + 1), hex32(r.base), hex32(r.high), humanSize(r.size),
+             rangeTypeName(r.rangeType), accessTypeName(r.accessType), accessPermName(r.accessPerm),
+             orDash(r.module), orDash(r.rangeId), orDash(r.memoryClass), overlapRefs(r)},
+            r.overlaps.empty() ? nullptr : &Style::yellow);
     }
     t.print(out, style, indent);
 }

@@ -2,12 +2,12 @@
 #ifndef TARVOHWDB_TOOLS_TEXTOUTPUT_H
 #define TARVOHWDB_TOOLS_TEXTOUTPUT_H
 
-#include "DesignModel.h"
-#include "ParameterListing.h"
-
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "DesignModel.h"
+#include "ParameterListing.h"
 
 namespace TarvoHwDb {
 namespace Tool {

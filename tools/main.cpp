@@ -1,22 +1,22 @@
 // tarvo-hwdb: what a hardware description holds, one command away.
 //   tarvo-hwdb report examples/designs/dual_core.xml
 //   tarvo-hwdb memmap design.xml kv_cpu0 --type memory --svg map.svg
-#include "Commands.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
-
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "Commands.h"
 
 using namespace TarvoHwDb::Tool;
 
 namespace {
 
-const char* const COMMANDS[] = {"check",       "info",   "modules", "processors", "peripherals",
-                                "params",      "memmap", "debug",   "report"};
+const char* const COMMANDS[] = {"check",  "info",   "modules", "processors", "peripherals",
+                                "params", "memmap", "debug",   "report"};
 
 const char* const EXIT_CODES =
     "Exit status: 0 success, 1 a file that does not load (or an output that cannot be written),\n"
@@ -77,9 +77,10 @@ int main(int argc, char** argv) {
 
     Options o;
     std::string colourWhen = "auto";
-    CLI::App app{"Shows what an FPGA system's hardware description holds: its FPGA, modules,\n"
-                 "processors, parameters, memory maps and debug modules.",
-                 "tarvo-hwdb"};
+    CLI::App app{
+        "Shows what an FPGA system's hardware description holds: its FPGA, modules,\n"
+        "processors, parameters, memory maps and debug modules.",
+        "tarvo-hwdb"};
     app.set_version_flag("--version", std::string("tarvo-hwdb ") + TARVOHWDB_VERSION);
     app.add_option("--color", colourWhen, "colours on a terminal: auto, always or never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
@@ -146,6 +147,7 @@ int main(int argc, char** argv) {
     }
     o.hasModuleType = modules->count("--type") > 0;
     o.colour = wantColour(colourWhen);
+    o.pretty = isatty(STDOUT_FILENO);
 
     try {
         if (*check) return runCheck(o);
