@@ -12,10 +12,11 @@ namespace Tool {
 namespace {
 
 // Geometry, in pixels.
-const double TOP = 64;           // title and legend above the bar
-const double AXIS_WIDTH = 112;   // address ticks left of the bar
-const double OVERLAP_STRIP = 8;  // the red strip beside addresses covered twice
-const double LANE_WIDTH = 56;    // one column of the bar; overlapping ranges sit side by side
+const double TOP = 64;            // title and legend above the bar
+const double AXIS_WIDTH = 112;    // address ticks left of the bar
+const double OVERLAP_STRIP = 8;   // the red strip beside addresses covered twice
+const double LANE_WIDTH = 56;     // one column of the bar; overlapping ranges sit side by side
+const std::size_t MAX_LANES = 8;  // more overlapping ranges are drawn over the last lane
 const double LABEL_GAP = 28;
 const double LABEL_WIDTH = 460;
 const double LINE_HEIGHT = 14;
