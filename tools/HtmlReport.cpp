@@ -92,7 +92,7 @@ void memoryMapTable(std::ostream& out, const MemoryMap& map) {
         return;
     }
     out << "<table class=\"memmap\">\n";
-    header(out, {"#", "base", "high", "size", "kind", "access", "perm", "module", "range", "class",
+    header(out, {"#", "base", "high", "size", "kind", "access", "perm", "module", "range", "memory",
                  "overlaps"});
     for (std::size_t i = 0; i < map.ranges.size(); ++i) {
         const RangeRow& r = map.ranges[i];

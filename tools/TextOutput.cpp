@@ -91,7 +91,7 @@ void printRanges(std::ostream& out, const MemoryMap& map, const Style& style, co
         out << indent << "no address ranges\n";
         return;
     }
-    Table t({"#", "BASE", "HIGH", "SIZE", "KIND", "ACCESS", "PERM", "MODULE", "RANGE", "CLASS",
+    Table t({"#", "BASE", "HIGH", "SIZE", "KIND", "ACCESS", "PERM", "MODULE", "RANGE", "MEMORY",
              "OVERLAPS"});
     for (std::size_t i = 0; i < map.ranges.size(); ++i) {
         const RangeRow& r = map.ranges[i];
