@@ -78,6 +78,16 @@ unsigned kindFilter(const std::string& word) {
     return AddrRange::RANGE_TYPE_ALL;
 }
 
+// The rows as one JSON document or as text, as the options ask.
+template <class Rows, class Print>
+int show(const Options& o, const Rows& rows, Print print) {
+    if (o.json)
+        writeJson(std::cout, toJson(rows), o.pretty);
+    else
+        print(std::cout, rows, styleFor(o));
+    return EXIT_OK;
+}
+
 }  // namespace
 
 RangeFilter rangeFilterFor(const Options& o) {
@@ -120,32 +130,20 @@ int runCheck(const Options& o) {
 
 int runInfo(const Options& o) {
     DesignInfo info = gatherInfo(*open(o.file), o.file);
-    if (o.json)
-        writeJson(std::cout, toJson(info), o.pretty);
-    else
-        printInfo(std::cout, info, styleFor(o));
-    return EXIT_OK;
+    return show(o, info, printInfo);
 }
 
 int runModules(const Options& o) {
     boost::shared_ptr<HwDb> db = open(o.file);
     if (o.hasModuleType) requireQueryable(o.moduleType, "module type");
     std::vector<ModuleRow> rows = gatherModules(*db, o.hasModuleType ? &o.moduleType : nullptr);
-    if (o.json)
-        writeJson(std::cout, toJson(rows), o.pretty);
-    else
-        printModules(std::cout, rows, styleFor(o));
-    return EXIT_OK;
+    return show(o, rows, printModules);
 }
 
 int runProcessors(const Options& o) {
     boost::shared_ptr<HwDb> db = open(o.file);
     std::vector<ProcessorRow> rows = gatherProcessors(*db, gatherDebugModules(*db));
-    if (o.json)
-        writeJson(std::cout, toJson(rows), o.pretty);
-    else
-        printProcessors(std::cout, rows, styleFor(o));
-    return EXIT_OK;
+    return show(o, rows, printProcessors);
 }
 
 int runPeripherals(const Options& o) {
@@ -191,31 +189,19 @@ int runMemmap(const Options& o) {
     MemoryMap map = gatherMemoryMap(*db, o.instance, rangeFilterFor(o));
     if (!o.svgOut.empty()) writeOutput(o.svgOut, renderMemoryMapSvg(map, true));
     if (o.svgOut == "-") return EXIT_OK;
-    if (o.json)
-        writeJson(std::cout, toJson(map), o.pretty);
-    else
-        printMemoryMap(std::cout, map, styleFor(o));
-    return EXIT_OK;
+    return show(o, map, printMemoryMap);
 }
 
 int runDebug(const Options& o) {
     std::vector<DebugRow> rows = gatherDebugModules(*open(o.file));
-    if (o.json)
-        writeJson(std::cout, toJson(rows), o.pretty);
-    else
-        printDebugModules(std::cout, rows, styleFor(o));
-    return EXIT_OK;
+    return show(o, rows, printDebugModules);
 }
 
 int runReport(const Options& o) {
     DesignReport report = gatherReport(*open(o.file), o.file);
     if (!o.htmlOut.empty()) writeOutput(o.htmlOut, renderHtmlReport(report));
     if (o.htmlOut == "-") return EXIT_OK;
-    if (o.json)
-        writeJson(std::cout, toJson(report), o.pretty);
-    else
-        printReport(std::cout, report, styleFor(o));
-    return EXIT_OK;
+    return show(o, report, printReport);
 }
 
 }  // namespace Tool

@@ -75,6 +75,18 @@ DesignInfo gatherInfo(const HwDb& db, const std::string& file) {
     return info;
 }
 
+std::vector<std::pair<std::string, std::string> > infoFields(const DesignInfo& info) {
+    std::string version = info.formatVersion.empty() ? "-" : info.formatVersion;
+    return {{"file", info.file},
+            {"format version", version + " (" + info.layout + " layout)"},
+            {"architecture", info.architecture},
+            {"device", info.device},
+            {"package", info.package},
+            {"speed grade", info.speedGrade},
+            {"modules", std::to_string(info.moduleCount)},
+            {"processors", std::to_string(info.processorCount)}};
+}
+
 std::vector<ModuleRow> gatherModules(const HwDb& db, const std::string* type) {
     std::vector<ModuleRow> rows;
     StringList names = type ? db.GetComponents(type->c_str()) : db.GetComponents();
@@ -179,6 +191,12 @@ const char* accessPermName(unsigned accessPerm) {
         case AddrRange::ACCESS_PERM_WONLY: return "wo";
     }
     return "rw";
+}
+
+std::string overlapList(const RangeRow& row) {
+    std::string out;
+    for (std::size_t i : row.overlaps) out += (out.empty() ? "#" : ", #") + std::to_string(i + 1);
+    return out;
 }
 
 std::string hex32(std::uint32_t value) {

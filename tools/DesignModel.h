@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace TarvoHwDb {
@@ -71,6 +72,8 @@ struct DesignReport {
 };
 
 DesignInfo gatherInfo(const HwDb& db, const std::string& file);
+// The rows that info shows, (label, text) in order: "" where the description gives nothing.
+std::vector<std::pair<std::string, std::string> > infoFields(const DesignInfo& info);
 // Every module, or those of one type.
 std::vector<ModuleRow> gatherModules(const HwDb& db, const std::string* type);
 std::vector<DebugRow> gatherDebugModules(const HwDb& db);
@@ -82,7 +85,9 @@ DesignReport gatherReport(const HwDb& db, const std::string& file);
 const char* rangeTypeName(unsigned rangeType);
 const char* accessTypeName(unsigned accessType);
 const char* accessPermName(unsigned accessPerm);
-// "0x0000ffff"-style eight-digit hex, and "64 KiB"-style sizes.
+// The table numbers of the rows that a range overlaps: "#2, #5".
+std::string overlapList(const RangeRow& row);
+// "0x0000FFFF"-style eight-digit hex, and "64 KiB"-style sizes.
 std::string hex32(std::uint32_t value);
 std::string humanSize(std::uint64_t size);
 

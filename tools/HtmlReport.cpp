@@ -52,17 +52,8 @@ void header(std::ostream& out, const std::vector<const char*>& names) {
 
 void infoSection(std::ostream& out, const DesignInfo& info) {
     out << "<table class=\"info\">\n";
-    auto item = [&](const char* key, const std::string& value) {
-        out << "<tr><th>" << key << "</th><td>" << value << "</td></tr>\n";
-    };
-    item("file", esc(info.file));
-    item("format version", esc(info.formatVersion) + " (" + info.layout + " layout)");
-    item("architecture", esc(info.architecture));
-    item("device", esc(info.device));
-    item("package", esc(info.package));
-    item("speed grade", esc(info.speedGrade));
-    item("modules", std::to_string(info.moduleCount));
-    item("processors", std::to_string(info.processorCount));
+    for (const auto& field : infoFields(info))
+        out << "<tr><th>" << field.first << "</th><td>" << esc(field.second) << "</td></tr>\n";
     out << "</table>\n";
 }
 
@@ -80,12 +71,6 @@ void modulesSection(std::ostream& out, const std::vector<ModuleRow>& modules) {
     out << "</table>\n";
 }
 
-std::string overlapRefs(const RangeRow& r) {
-    std::string out;
-    for (std::size_t i : r.overlaps) out += (out.empty() ? "#" : ", #") + std::to_string(i + 1);
-    return out;
-}
-
 void memoryMapTable(std::ostream& out, const MemoryMap& map) {
     if (map.ranges.empty()) {
         out << "<p class=\"muted\">no address ranges</p>\n";
@@ -99,7 +84,7 @@ void memoryMapTable(std::ostream& out, const MemoryMap& map) {
         row(out,
             {"#" + std::to_string(i + 1), hex32(r.base), hex32(r.high), humanSize(r.size),
              rangeTypeName(r.rangeType), accessTypeName(r.accessType), accessPermName(r.accessPerm),
-             esc(r.module), esc(r.rangeId), esc(r.memoryClass), overlapRefs(r)},
+             esc(r.module), esc(r.rangeId), esc(r.memoryClass), overlapList(r)},
             r.overlaps.empty() ? nullptr : "overlap", 2, 1);
     }
     out << "</table>\n";

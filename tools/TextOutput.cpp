@@ -67,23 +67,9 @@ void heading(std::ostream& out, const Style& style, const std::string& title) {
 }
 
 void printInfoRows(std::ostream& out, const DesignInfo& info, const char* indent) {
-    auto row = [&](const char* key, const std::string& value) {
-        out << indent << key << std::string(17 - std::string(key).size(), ' ') << value << "\n";
-    };
-    row("file", cell(info.file));
-    row("format version", orDash(info.formatVersion) + " (" + info.layout + " layout)");
-    row("architecture", orDash(info.architecture));
-    row("device", orDash(info.device));
-    row("package", orDash(info.package));
-    row("speed grade", orDash(info.speedGrade));
-    row("modules", std::to_string(info.moduleCount));
-    row("processors", std::to_string(info.processorCount));
-}
-
-std::string overlapRefs(const RangeRow& row) {
-    std::string out;
-    for (std::size_t i : row.overlaps) out += (out.empty() ? "#" : ",#") + std::to_string(i + 1);
-    return out;
+    for (const auto& field : infoFields(info))
+        out << indent << field.first << std::string(17 - field.first.size(), ' ')
+            << orDash(field.second) << "\n";
 }
 
 void printRanges(std::ostream& out, const MemoryMap& map, const Style& style, const char* indent) {
@@ -98,7 +84,7 @@ void printRanges(std::ostream& out, const MemoryMap& map, const Style& style, co
         t.add(
             {"#" + std::to_string(i + 1), hex32(r.base), hex32(r.high), humanSize(r.size),
              rangeTypeName(r.rangeType), accessTypeName(r.accessType), accessPermName(r.accessPerm),
-             orDash(r.module), orDash(r.rangeId), orDash(r.memoryClass), overlapRefs(r)},
+             orDash(r.module), orDash(r.rangeId), orDash(r.memoryClass), overlapList(r)},
             r.overlaps.empty() ? nullptr : &Style::yellow);
     }
     t.print(out, style, indent);
