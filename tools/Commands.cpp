@@ -30,23 +30,20 @@ boost::shared_ptr<HwDb> open(const std::string& path) {
     return result.db;
 }
 
-// Names taken from the command line name an existing module exactly, and are safe to query.
+void requireQueryable(const std::string& text, const char* what) {
+    if (!isQueryableName(text))
+        throw ToolError(EXIT_USAGE, "'" + cell(text) + "' cannot be a " + what +
+                                        ": it is empty, \"*\" or holds ) or ]");
+}
+
+// A module name from the command line must be safe to query and name a module exactly.
 void requireModule(const HwDb& db, const Options& o) {
-    if (!isQueryableName(o.instance))
-        throw ToolError(
-            EXIT_USAGE,
-            "'" + cell(o.instance) + "' cannot name a module: it is empty, \"*\" or holds ) or ]");
+    requireQueryable(o.instance, "module name");
     StringList all = db.GetComponents();
     bool found = std::any_of(all.begin(), all.end(),
                              [&](const StringBase& s) { return o.instance == s.c_str(); });
     if (!found)
         throw ToolError(EXIT_USAGE, o.file + ": no module named '" + cell(o.instance) + "'");
-}
-
-void requireQueryable(const std::string& text, const char* what) {
-    if (!isQueryableName(text))
-        throw ToolError(EXIT_USAGE, "'" + cell(text) + "' cannot be a " + what +
-                                        ": it is empty, \"*\" or holds ) or ]");
 }
 
 void writeOutput(const std::string& path, const std::string& content) {

@@ -15,9 +15,6 @@ using namespace TarvoHwDb::Tool;
 
 namespace {
 
-const char* const COMMANDS[] = {"check",  "info",   "modules", "processors", "peripherals",
-                                "params", "memmap", "debug",   "report"};
-
 const char* const EXIT_CODES =
     "Exit status: 0 success, 1 a file that does not load (or an output that cannot be written),\n"
     "2 a usage error (unknown command or option, or a name the design does not hold).";
@@ -34,10 +31,25 @@ bool isRegularFile(const char* path) {
     return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool isCommand(const std::string& word) {
-    for (const char* c : COMMANDS)
-        if (word == c) return true;
-    return false;
+bool isCommand(const CLI::App& app, const std::string& word) {
+    return !app.get_subcommands([&](const CLI::App* sub) { return sub->get_name() == word; })
+                .empty();
+}
+
+// "tarvo-hwdb design.xml" is the report on that design; any other first word that is not an
+// option must be a command. CLI11 wants the arguments last first.
+bool argumentsFor(const CLI::App& app, int argc, char** argv, std::vector<std::string>& args) {
+    args.assign(argv + 1, argv + argc);
+    bool word = !args.empty() && !args[0].empty() && args[0][0] != '-';
+    if (word && !isCommand(app, args[0]) && isRegularFile(argv[1]))
+        args.insert(args.begin(), "report");
+    if (word && !isCommand(app, args[0])) {
+        std::cerr << "tarvo-hwdb: unknown command '" << oneLine(args[0])
+                  << "' (see tarvo-hwdb --help)\n";
+        return false;
+    }
+    std::reverse(args.begin(), args.end());
+    return true;
 }
 
 bool wantColour(const std::string& when) {
@@ -64,17 +76,6 @@ void addJson(CLI::App* sub, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // "tarvo-hwdb design.xml" is the report on that design.
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && !isCommand(args[0]) && args[0][0] != '-' && isRegularFile(argv[1]))
-        args.insert(args.begin(), "report");
-    if (!args.empty() && !isCommand(args[0]) && args[0][0] != '-') {
-        std::cerr << "tarvo-hwdb: unknown command '" << oneLine(args[0])
-                  << "' (see tarvo-hwdb --help)\n";
-        return EXIT_USAGE;
-    }
-    std::reverse(args.begin(), args.end());  // CLI11 takes the arguments last first
-
     Options o;
     std::string colourWhen = "auto";
     CLI::App app{
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
     report->add_option("--html", o.htmlOut, "also write an HTML report to this file ('-': stdout)");
     addJson(report, o);
 
+    std::vector<std::string> args;
+    if (!argumentsFor(app, argc, argv, args)) return EXIT_USAGE;
     try {
         app.parse(args);
     } catch (const CLI::ParseError& e) {
