@@ -74,6 +74,7 @@ public:
         std::ostringstream body;
         double bottom = drawBar(body);
         bottom = std::max(bottom, drawLabels(body));
+        drawGapLengths(body);
         bottom = drawNotes(body, bottom);
         double width = std::max(labelsLeft() + LABEL_WIDTH, MIN_WIDTH);
         double height = bottom + 24;
@@ -252,9 +253,16 @@ private:
                 out << num(x) << "," << num(y + (step % 2 ? -3 : 3)) << " ";
             out << "\"/>\n";
         }
-        out << "<text x=\"" << num(barRight() + 6) << "\" y=\"" << num(s.y + s.height / 2 + 4)
-            << "\" fill=\"#777777\" font-style=\"italic\">gap of " << humanSize(s.end - s.begin)
-            << "</text>\n";
+    }
+
+    // The gaps' lengths, between the addresses that bound them on the axis.
+    void drawGapLengths(std::ostream& out) const {
+        for (const Segment& s : m_segments)
+            if (s.broken)
+                out << "<text x=\"" << num(AXIS_WIDTH - 8) << "\" y=\""
+                    << num(s.y + s.height / 2 + 4) << "\" text-anchor=\"end\" font-size=\"10\" "
+                    << "fill=\"#777777\" font-style=\"italic\">gap of "
+                    << humanSize(s.end - s.begin) << "</text>\n";
     }
 
     double drawLabels(std::ostream& out) const {
