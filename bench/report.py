@@ -29,18 +29,22 @@ ANALYSIS = [
     "keys into chains in document order and fills an open-addressing table whose slots hold a "
     "hash tag and the key's attribute, so building and probing touch the tree only when tags "
     "agree. In a profile of a load of the N = 10,000 file, expat itself takes about 80 % of "
-    "the time, the handlers and the index the rest, page faults of the new arrays a few "
-    "per cent, and collapsing the arrays into huge pages about 4 % (some 75 ms at N = 10,000, "
-    "paid once so that every later lookup is cheaper). The floor is the bare parse: the tokenizer, the well-formedness checks and the "
-    "attribute normalisation happen with or without handlers.",
+    "the time, the handlers and the index the rest, and page faults of the new arrays a few "
+    "per cent. The arrays are reserved from the file size and advised for huge pages before "
+    "they fill (`MADV_HUGEPAGE`, best effort), so a large description faults its tree in "
+    "2 MiB at a time: at N = 10,000 that took the load from about 1.3× to 1.13–1.2× the bare "
+    "parse, and lookups no longer pay the page-table walks of 4 KiB pages. (Collapsing the "
+    "arrays into huge pages after the load, tried first, cost about 5 % of the load and gained "
+    "lookups nothing more.) The floor is the bare parse: the tokenizer, the well-formedness "
+    "checks and the attribute normalisation happen with or without handlers.",
     "**libxml2.** The load target against libxml2 is bounded by expat's own speed relative to "
     "libxml2 on this machine: a loader built on expat can be at most (libxml2 time / bare "
     "expat time) faster than libxml2, and the tables show that ratio for each N.",
     "**Memory.** What stays resident is the element array, the attribute array, the value "
     "arena (together about 1.1 times the file) and the index (occurrences 8 bytes each, slots "
-    "8 bytes at a load of at most two thirds). After the load, whole huge pages inside those "
-    "arrays are collapsed (`MADV_COLLAPSE`, best effort), which changes no resident size but "
-    "spares lookups the page-table walks on large designs.",
+    "8 bytes at a load of at most three quarters). With huge pages the last, partly filled "
+    "2 MiB page of each array is resident whole: a few MB more at N = 10,000, nothing on a "
+    "small description (arrays below 2 MiB are not advised).",
     "**Lookups.** Each call formats its path with `doFormat` (one allocation), parses it, "
     "looks each element and attribute name up in the name table (a miss there ends the query "
     "at once) and answers each step with an attribute predicate by one probe of the index; "
@@ -49,7 +53,7 @@ ANALYSIS = [
     "callgrind): formatting and parsing the path, three name lookups, one probe. A plain hash "
     "map lookup of the same key is a few hundred, which is where the ratio to *hash* comes "
     "from: the path language is run anew on every call, by rule. At N = 10,000 the tree is "
-    "about 90 MB, well past the 8 MB L3 cache; a hit costs about five dependent memory reads "
+    "about 90 MB, well past the L3 cache; a hit costs about five dependent memory reads "
     "(slot, occurrence, element, attribute, value), and `GetParameterStrValue` also walks the "
     "module's three to five child groups to reach PARAMETERS. The hash maps of the *hash* "
     "column hold only modules and parameters, a smaller and more cache-friendly set, so their "
@@ -188,8 +192,7 @@ class Report:
                 ours, lib = self.rss.get((label, "tarvohwdb")), self.rss.get((label, "libxml2"))
                 if ours and expat and n in (1000, 10000, 100000):
                     r = ours["seconds"] / expat["seconds"]
-                    self.check("load ≤ 1.25× bare expat, %s" % label, fmt_x(r), "1.25×", r <= 1.25,
-                               "" if n < 10000 else "includes the huge-page collapse, ≈ 4 % of it")
+                    self.check("load ≤ 1.25× bare expat, %s" % label, fmt_x(r), "1.25×", r <= 1.25)
                 if ours and lib:
                     r = lib["seconds"] / ours["seconds"]
                     floor = lib["seconds"] / expat["seconds"] if expat else None

@@ -3,9 +3,6 @@
 #include <cstring>
 #if defined(__linux__)
 #include <sys/mman.h>
-#ifndef MADV_COLLAPSE
-#define MADV_COLLAPSE 25  // Linux 6.1 and later; older kernels answer EINVAL
-#endif
 #endif
 
 namespace TarvoHwDb {
@@ -71,7 +68,9 @@ std::uint64_t keySeed(std::uint32_t parent, std::uint32_t childName, std::uint32
 
 // Room for every occurrence at a load of at most three quarters, even if no two share a key:
 // with tags in the slots a longer probe stays cheap, and the table is a tenth of the tree.
-std::size_t slotCountFor(std::size_t occurrences) { return occurrences + occurrences / 3 + 8; }
+std::size_t slotCountFor(std::size_t occurrences) {
+    return occurrences + occurrences / 3 + 8;
+}
 
 std::size_t slotOf(std::uint32_t hash, std::size_t slots) {
     return static_cast<std::size_t>((std::uint64_t(hash * 0x9E3779B1u) * slots) >> 32);
@@ -82,6 +81,35 @@ const std::uint32_t PREFETCH_DISTANCE = 16;
 // Never 0, as ordinals start at 1.
 std::uint16_t tagOf(std::uint32_t hash, std::uint8_t ordinal) {
     return static_cast<std::uint16_t>((hash >> 24) << 8 | ordinal);
+}
+
+}  // namespace
+
+namespace {
+
+const std::uintptr_t HUGE_PAGE = std::uintptr_t(2) << 20;
+
+// Applies advice to the whole huge pages inside [begin, begin + bytes). Best effort: a system
+// that cannot follow it leaves the pages as they are.
+void adviseWholeHugePages(const void* begin, std::size_t bytes, int advice) {
+#if defined(__linux__)
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t first = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t last = (start + bytes) & ~(HUGE_PAGE - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, advice);
+#else
+    (void)begin, (void)bytes, (void)advice;
+#endif
+}
+
+// Reserved room is faulted in as huge pages as it fills: one fault per 2 MiB instead of 512.
+template <class T>
+void preferHugePagesFor(const std::vector<T>& array) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    adviseWholeHugePages(array.data(), array.capacity() * sizeof(T), MADV_HUGEPAGE);
+#else
+    (void)array;
+#endif
 }
 
 }  // namespace
@@ -141,7 +169,9 @@ const char* XmlElement::getAttribute(const char* name) const {
     return nullptr;
 }
 
-const char* XmlElement::getName() const { return m_doc->names().text(m_name); }
+const char* XmlElement::getName() const {
+    return m_doc->names().text(m_name);
+}
 
 std::size_t XmlElement::getAttributeCount() const {
     const std::uint32_t self = m_doc->indexOf(*this);
@@ -180,8 +210,7 @@ std::uint32_t XmlDocument::keyHash(std::uint32_t parent, std::uint32_t childName
 }
 
 bool XmlDocument::headMatches(std::uint32_t occ, std::uint32_t parent, std::uint32_t childName,
-                              std::uint32_t attrName, const char* value,
-                              std::size_t length) const {
+                              std::uint32_t attrName, const char* value, std::size_t length) const {
     const std::uint32_t e = m_index[occ].elem;
     if (m_elements[e].m_parent != parent || m_elements[e].m_name != childName) return false;
     const char* stored = findAttribute(e, attrName);
@@ -209,6 +238,10 @@ void XmlDocument::buildIndex() {
     const std::size_t count = m_index.size();
     if (count == 0) return;
     const std::size_t slots = slotCountFor(count);
+    m_indexTags.reserve(slots);
+    m_indexSlots.reserve(slots);
+    preferHugePagesFor(m_indexTags);
+    preferHugePagesFor(m_indexSlots);
     m_indexTags.assign(slots, 0);
     m_indexSlots.assign(slots, NONE);
     std::uint32_t occ = static_cast<std::uint32_t>(count);
@@ -248,40 +281,18 @@ void XmlDocument::buildIndex() {
     }
 }
 
-namespace {
-
-// Best effort: only whole huge pages inside what the array already uses are collapsed, so
-// resident memory stays what it was; a system that cannot do it leaves the pages as they are.
-template <class T>
-void collapseIntoHugePages(const std::vector<T>& array) {
-#if defined(__linux__) && defined(MADV_COLLAPSE)
-    const std::uintptr_t huge = std::uintptr_t(2) << 20;
-    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(array.data());
-    const std::uintptr_t first = (begin + huge - 1) & ~(huge - 1);
-    const std::uintptr_t last = (begin + array.size() * sizeof(T)) & ~(huge - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_COLLAPSE);
-#else
-    (void)array;
-#endif
-}
-
-}  // namespace
-
-void XmlDocument::settleMemory() const {
-    collapseIntoHugePages(m_elements);
-    collapseIntoHugePages(m_attrs);
-    collapseIntoHugePages(m_arena);
-    collapseIntoHugePages(m_index);
-    collapseIntoHugePages(m_indexTags);
-    collapseIntoHugePages(m_indexSlots);
+void XmlDocument::preferHugePages() const {
+    preferHugePagesFor(m_elements);
+    preferHugePagesFor(m_attrs);
+    preferHugePagesFor(m_arena);
+    preferHugePagesFor(m_index);
 }
 
 std::size_t XmlDocument::memoryBytes() const {
-    std::size_t bytes = m_elements.capacity() * sizeof(XmlElement) +
-                        m_attrs.capacity() * sizeof(Attribute) + m_arena.capacity() +
-                        m_indexTags.capacity() * sizeof(std::uint16_t) +
-                        m_indexSlots.capacity() * sizeof(std::uint32_t) +
-                        m_index.capacity() * sizeof(Occurrence);
+    std::size_t bytes =
+        m_elements.capacity() * sizeof(XmlElement) + m_attrs.capacity() * sizeof(Attribute) +
+        m_arena.capacity() + m_indexTags.capacity() * sizeof(std::uint16_t) +
+        m_indexSlots.capacity() * sizeof(std::uint32_t) + m_index.capacity() * sizeof(Occurrence);
     for (std::size_t id = 0; id < m_names.size(); ++id)
         bytes += std::strlen(m_names.text(static_cast<std::uint32_t>(id))) + 32;
     return bytes;

@@ -65,11 +65,11 @@ public:
     // way, without building the list.
     const XmlElement* queryFirst(const StringBase& path) const;
 
-    const char* getName() const;               // the element's name
-    std::size_t getAttributeCount() const;     // attributes, in document order
+    const char* getName() const;                         // the element's name
+    std::size_t getAttributeCount() const;               // attributes, in document order
     const char* getAttributeName(std::size_t i) const;   // null past the end
     const char* getAttributeValue(std::size_t i) const;  // null past the end
-    XmlElementList getChildren() const;        // child elements, in document order
+    XmlElementList getChildren() const;                  // child elements, in document order
 
 private:
     friend class XmlDocument;
@@ -111,8 +111,8 @@ public:
     template <class Visit>
     void forEachIndexed(std::uint32_t parent, std::uint32_t childName, std::uint32_t attrName,
                         const char* value, std::size_t length, Visit visit) const {
-        for (std::uint32_t occ = findChain(parent, childName, attrName, value, length);
-             occ != NONE; occ = m_index[occ].next)
+        for (std::uint32_t occ = findChain(parent, childName, attrName, value, length); occ != NONE;
+             occ = m_index[occ].next)
             visit(m_index[occ].elem);
     }
 
@@ -132,7 +132,8 @@ private:
     void buildIndex();
     // Asks the system to back the large arrays with huge pages: lookups jump across them at
     // random, and on a large description page-table walks would otherwise dominate.
-    void settleMemory() const;
+    // Runs once their room is reserved, before they fill.
+    void preferHugePages() const;
 
     NameTable m_names;
     std::vector<XmlElement> m_elements;

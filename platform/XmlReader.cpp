@@ -3,14 +3,14 @@
 #include "platform/XmlReader.h"
 
 #include <expat.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace TarvoHwDb {
 
@@ -25,8 +25,9 @@ public:
         d.m_elements.reserve(expectedBytes / 48 + 16);
         d.m_attrs.reserve(expectedBytes / 20 + 16);
         d.m_arena.reserve(expectedBytes / 2 + 64);
+        if (indexed) d.m_index.reserve(expectedBytes / 48 + 16);
+        d.preferHugePages();
         if (!indexed) return;
-        d.m_index.reserve(expectedBytes / 48 + 16);
         // At most 255 names fit a tag's ordinal byte; any further name is simply not indexed.
         std::uint8_t ordinal = 0;
         for (const std::string& name : *indexed) {
@@ -49,7 +50,6 @@ public:
     boost::shared_ptr<XmlElement> finish() {
         if (m_doc->m_elements.empty()) return boost::shared_ptr<XmlElement>();
         m_doc->buildIndex();
-        m_doc->settleMemory();
         boost::shared_ptr<XmlDocument> doc(m_doc.release());
         return boost::shared_ptr<XmlElement>(doc, &doc->m_elements[0]);
     }
@@ -121,7 +121,8 @@ private:
 
     void end() {
         if (m_tooLarge) return;
-        m_doc->m_elements[m_open.back()].m_end = static_cast<std::uint32_t>(m_doc->m_elements.size());
+        m_doc->m_elements[m_open.back()].m_end =
+            static_cast<std::uint32_t>(m_doc->m_elements.size());
         m_open.pop_back();
     }
 
