@@ -112,6 +112,22 @@ void preferHugePagesFor(const std::vector<T>& array) {
 #endif
 }
 
+// The room past an array's end stays unused once the tree is built; a huge page that it shares
+// with the array's last elements was faulted in whole, so its unused part is given back.
+template <class T>
+void releaseRoomPastEnd(const std::vector<T>& array) {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    if (array.capacity() * sizeof(T) < HUGE_PAGE) return;
+    const std::uintptr_t page = 4096;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(array.data());
+    const std::uintptr_t first = (start + array.size() * sizeof(T) + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (start + array.capacity() * sizeof(T)) & ~(page - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+    (void)array;
+#endif
+}
+
 }  // namespace
 
 // ---- NameTable ------------------------------------------------------------------------------
@@ -286,6 +302,13 @@ void XmlDocument::preferHugePages() const {
     preferHugePagesFor(m_attrs);
     preferHugePagesFor(m_arena);
     preferHugePagesFor(m_index);
+}
+
+void XmlDocument::releaseUnusedRoom() const {
+    releaseRoomPastEnd(m_elements);
+    releaseRoomPastEnd(m_attrs);
+    releaseRoomPastEnd(m_arena);
+    releaseRoomPastEnd(m_index);
 }
 
 std::size_t XmlDocument::memoryBytes() const {

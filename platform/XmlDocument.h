@@ -134,6 +134,8 @@ private:
     // random, and on a large description page-table walks would otherwise dominate.
     // Runs once their room is reserved, before they fill.
     void preferHugePages() const;
+    // After the load: what the arrays reserved and did not use leaves memory.
+    void releaseUnusedRoom() const;
 
     NameTable m_names;
     std::vector<XmlElement> m_elements;

@@ -49,6 +49,7 @@ public:
 
     boost::shared_ptr<XmlElement> finish() {
         if (m_doc->m_elements.empty()) return boost::shared_ptr<XmlElement>();
+        m_doc->releaseUnusedRoom();  // before the index's tables add to the peak
         m_doc->buildIndex();
         boost::shared_ptr<XmlDocument> doc(m_doc.release());
         return boost::shared_ptr<XmlElement>(doc, &doc->m_elements[0]);
