@@ -33,7 +33,8 @@ ANALYSIS = [
     "per cent. The arrays are reserved from the file size and advised for huge pages before "
     "they fill (`MADV_HUGEPAGE`, best effort), so a large description faults its tree in "
     "2 MiB at a time: at N = 10,000 that took the load from about 1.3× to 1.13–1.2× the bare "
-    "parse, and lookups no longer pay the page-table walks of 4 KiB pages. (Collapsing the "
+    "parse when the loads run alone (in the rounds below, between the other loaders, it "
+    "measures 1.2–1.3×), and lookups no longer pay the page-table walks of 4 KiB pages. (Collapsing the "
     "arrays into huge pages after the load, tried first, cost about 5 % of the load and gained "
     "lookups nothing more.) The floor is the bare parse: the tokenizer, the well-formedness "
     "checks and the attribute normalisation happen with or without handlers.",
@@ -42,9 +43,9 @@ ANALYSIS = [
     "expat time) faster than libxml2, and the tables show that ratio for each N.",
     "**Memory.** What stays resident is the element array, the attribute array, the value "
     "arena (together about 1.1 times the file) and the index (occurrences 8 bytes each, slots "
-    "8 bytes at a load of at most three quarters). With huge pages the last, partly filled "
-    "2 MiB page of each array is resident whole: a few MB more at N = 10,000, nothing on a "
-    "small description (arrays below 2 MiB are not advised).",
+    "8 bytes at a load of at most three quarters). A huge page holding an array's last "
+    "elements is faulted in whole; before the index is built, the reserved room past each "
+    "array's end is given back (`MADV_DONTNEED`), so huge pages add nothing to the peak.",
     "**Lookups.** Each call formats its path with `doFormat` (one allocation), parses it, "
     "looks each element and attribute name up in the name table (a miss there ends the query "
     "at once) and answers each step with an attribute predicate by one probe of the index; "
