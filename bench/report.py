@@ -17,6 +17,14 @@ SCALAR = [("GetParameterStrValue", "hit"), ("GetParameterStrValue", "missing_par
 
 PARAM_NOTE = ("the PARAMETERS step walks the module's child groups: dependent reads out of "
               "cache at large N; see below")
+HIT_NOTE = ("a hit is checked against the tree: about five dependent reads out of cache at "
+            "large N, where the hash map stays in cache; see below")
+
+
+def scalar_note(query, case):
+    if query == "GetParameterStrValue" and case != "miss":
+        return PARAM_NOTE
+    return HIT_NOTE if case == "hit" else ""
 
 ANALYSIS = [
     "**Load.** The reader streams the file through expat in 64 KiB chunks and appends each "
@@ -232,7 +240,7 @@ class Report:
                     fmt_x(lx / ours if lx and ours else None, 0)))
                 if ours and h and n == max(s for s in self.sizes if s <= 10000):
                     self.check("%s %s ≤ 5× hash, %s" % (query, case, label), fmt_x(ours / h, 1),
-                               "5×", ours / h <= 5, PARAM_NOTE if query == "GetParameterStrValue" and case != "miss" else "")
+                               "5×", ours / h <= 5, scalar_note(query, case))
                 if n == 10000 and ours and pugi:
                     self.check("%s %s ≥ 1,000× faster than pugixml, %s" % (query, case, label),
                                fmt_x(pugi / ours, 0), "1,000×", pugi / ours >= 1000)
@@ -252,7 +260,7 @@ class Report:
                                                   fmt_x(hb / ha if ha and hb else None)))
                 if a and b:
                     self.check("%s %s growth N=100 → 10,000" % (query, case), fmt_x(b / a),
-                               "2.5×", b / a <= 2.5, PARAM_NOTE if query == "GetParameterStrValue" and case != "miss" else "")
+                               "2.5×", b / a <= 2.5, scalar_note(query, case))
 
     def output_section(self):
         self.w()
