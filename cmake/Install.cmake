@@ -16,5 +16,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/TarvoHwDbConfigVersion.cm
 install(FILES ${PROJECT_BINARY_DIR}/TarvoHwDbConfig.cmake
   ${PROJECT_BINARY_DIR}/TarvoHwDbConfigVersion.cmake DESTINATION ${config_dir})
 
+# The .pc file finds its prefix from where it lies, so an installed tree can move.
+file(RELATIVE_PATH pc_to_prefix "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
+set(PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
 configure_file(cmake/tarvo-hwdb.pc.in ${PROJECT_BINARY_DIR}/tarvo-hwdb.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tarvo-hwdb.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

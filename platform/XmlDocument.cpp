@@ -120,9 +120,9 @@ bool XmlDocument::occurrenceMatches(std::uint32_t occ, std::uint32_t parent,
                                     std::uint32_t childName, std::uint32_t attrName,
                                     const char* value, std::size_t length) const {
     const XmlElement& e = m_elements[m_indexElem[occ]];
-    if (e.m_parent != parent || e.m_name != childName) return false;
-    const char* stored = findAttribute(m_indexElem[occ], attrName);
-    return stored && textEquals(stored, value, length);
+    const std::uint32_t attr = m_indexAttr[occ];
+    return e.m_parent == parent && e.m_name == childName && m_attrNames[attr] == attrName &&
+           textEquals(attrValue(attr), value, length);
 }
 
 std::uint32_t XmlDocument::findChain(std::uint32_t parent, std::uint32_t childName,
@@ -151,6 +151,7 @@ void XmlDocument::buildIndex(const std::vector<std::string>& indexedAttributes) 
     for (std::uint32_t a = 0; a < m_attrNames.size(); ++a)
         if (m_indexedNames[m_attrNames[a]]) ++count;
     m_indexElem.reserve(count);
+    m_indexAttr.reserve(count);
     m_indexNext.reserve(count);
     m_indexSlots.assign(tableCapacityFor(count), NONE);
     std::vector<std::uint32_t> chainTail;  // per occurrence that heads a chain: its last one
@@ -166,6 +167,7 @@ void XmlDocument::buildIndex(const std::vector<std::string>& indexedAttributes) 
             const std::size_t length = std::strlen(value);
             const std::uint32_t occ = static_cast<std::uint32_t>(m_indexElem.size());
             m_indexElem.push_back(e);
+            m_indexAttr.push_back(a);
             m_indexNext.push_back(NONE);
             chainTail.push_back(occ);
             std::size_t i = hashBytes(value, length, keySeed(el.m_parent, el.m_name, name)) & mask;
@@ -189,7 +191,8 @@ std::size_t XmlDocument::memoryBytes() const {
     std::size_t bytes = m_elements.capacity() * sizeof(XmlElement) +
                         (m_attrNames.capacity() + m_attrValues.capacity()) * sizeof(std::uint32_t) +
                         m_arena.capacity() +
-                        (m_indexSlots.capacity() + m_indexElem.capacity() + m_indexNext.capacity()) *
+                        (m_indexSlots.capacity() + m_indexElem.capacity() + m_indexAttr.capacity() +
+                         m_indexNext.capacity()) *
                             sizeof(std::uint32_t);
     for (std::size_t id = 0; id < m_names.size(); ++id) bytes += std::strlen(m_names.text(static_cast<std::uint32_t>(id))) + 32;
     return bytes;

@@ -129,7 +129,8 @@ private:
     // a slot holds the first occurrence of a key, m_indexNext chains the later ones.
     std::vector<bool> m_indexedNames;
     std::vector<std::uint32_t> m_indexSlots;
-    std::vector<std::uint32_t> m_indexElem;
+    std::vector<std::uint32_t> m_indexElem;  // per occurrence: the child element
+    std::vector<std::uint32_t> m_indexAttr;  // per occurrence: the attribute that keys it
     std::vector<std::uint32_t> m_indexNext;
 };
 

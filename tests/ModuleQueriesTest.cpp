@@ -1,0 +1,146 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace TarvoHwDb;
+using namespace TarvoHwDb::test;
+
+namespace {
+
+typedef std::vector<std::string> Names;
+
+// The same modules in both layouts; the version picks which elements count.
+std::string modules(bool flat) {
+    const std::string params = flat ? "" : "<PARAMETERS>";
+    const std::string paramsEnd = flat ? "" : "</PARAMETERS>";
+    const std::string entry = flat ? "MODULE" : "PERIPHERAL";
+    return "<MODULE INSTANCE=\"cpu0\" MODTYPE=\"kelvane\" HWVERSION=\"8.40.b\" MODCLASS=\"PROCESSOR\" "
+           "IPTYPE=\"PROCESSOR\">" +
+           params + "<PARAMETER NAME=\"C_FREQ\" VALUE=\"100000000\"/><PARAMETER NAME=\"\" VALUE=\"anon\"/>" +
+           paramsEnd +
+           "<PERIPHERALS><" + entry + " INSTANCE=\"B\"/><" + entry + " INSTANCE=\"a\"/><" + entry +
+           " INSTANCE=\"B\"/><" + entry + " INSTANCE=\"A\"/></PERIPHERALS></MODULE>"
+           "<MODULE INSTANCE=\"uart0\" MODTYPE=\"uartlite\" HWVERSION=\"2.0\" IPTYPE=\"PERIPHERAL\">" +
+           params + "<PARAMETER NAME=\"C_BAUD\" VALUE=\"9600\"/>" + paramsEnd +
+           "<PERIPHERALS><" + entry + "/><" + entry + " INSTANCE=\"x\"/></PERIPHERALS></MODULE>"
+           "<MODULE MODTYPE=\"kelvane\" IPTYPE=\"PROCESSOR\"/>"
+           "<MODULE INSTANCE=\"cpu1\" MODTYPE=\"corx\" IPTYPE=\"PROCESSOR\"/>"
+           "<MODULE INSTANCE=\"soft\" MODTYPE=\"kelvane\" IPTYPE=\"PERIPHERAL\"/>"
+           "<MODULE INSTANCE=\"uart0\" MODTYPE=\"second\" HWVERSION=\"9\" MODCLASS=\"X\">" + params +
+           "<PARAMETER NAME=\"C_BAUD\" VALUE=\"115200\"/>" + paramsEnd + "</MODULE>"
+           "<MODULE INSTANCE=\"\" MODTYPE=\"blank\"/>";
+}
+
+class ModuleQueries : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        const std::string version = GetParam();
+        db = loadText(description(version, modules(version == "1.1")));
+        ASSERT_TRUE(db);
+    }
+    boost::shared_ptr<HwDb> db;
+};
+
+TEST_P(ModuleQueries, ProcessorsSkipModulesWithoutInstance) {
+    EXPECT_EQ(texts(db->GetProcessors()), (Names{"cpu0", "cpu1"}));
+    EXPECT_EQ(texts(db->GetProcessors("kelvane")), (Names{"cpu0"}));
+    EXPECT_EQ(texts(db->GetProcessors("*")), texts(db->GetProcessors()));
+    EXPECT_EQ(texts(db->GetProcessors("uartlite")), Names{});
+    EXPECT_EQ(texts(db->GetProcessors("KELVANE")), Names{});
+    EXPECT_EQ(texts(db->GetProcessors("")), Names{});
+}
+
+TEST_P(ModuleQueries, ComponentsKeepEmptyNamesAndRepeats) {
+    EXPECT_EQ(texts(db->GetComponents("kelvane")), (Names{"cpu0", "", "soft"}));
+    EXPECT_EQ(texts(db->GetComponents()),
+              (Names{"cpu0", "uart0", "", "cpu1", "soft", "uart0", ""}));
+    EXPECT_EQ(texts(db->GetComponents("*")), texts(db->GetComponents()));
+    EXPECT_EQ(texts(db->GetComponents("")), Names{});
+    EXPECT_EQ(texts(db->GetComponents("nothing")), Names{});
+}
+
+TEST_P(ModuleQueries, PeripheralsSortedInByteOrderOnce) {
+    EXPECT_EQ(texts(db->GetPeripherals("cpu0")), (Names{"A", "B", "a"}));
+    EXPECT_EQ(texts(db->GetCoprocessors("cpu0")), texts(db->GetPeripherals("cpu0")));
+    EXPECT_EQ(texts(db->GetPeripherals("uart0")), (Names{"", "x"}));  // a module, not a processor
+    EXPECT_EQ(texts(db->GetPeripherals("nobody")), Names{});
+    EXPECT_EQ(texts(db->GetPeripherals("")), Names{});
+}
+
+TEST_P(ModuleQueries, SingleValuesComeFromTheFirstMatch) {
+    struct Case {
+        const char* instance;
+        const char* type;
+        const char* version;
+        const char* klass;
+        unsigned char exists;
+    } cases[] = {
+        {"cpu0", "kelvane", "8.40.b", "PROCESSOR", 1},
+        {"uart0", "uartlite", "2.0", "", 1},  // the second uart0 is ignored
+        {"cpu1", "corx", "", "", 1},
+        {"nobody", "", "", "", 0},
+        {"", "", "", "", 0},  // even though a module has an empty INSTANCE
+        {"CPU0", "", "", "", 0},
+        {"*", "kelvane", "8.40.b", "PROCESSOR", 1},  // the wildcard of the path language
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(db->GetComponentType(c.instance), StringBase(c.type)) << c.instance;
+        EXPECT_EQ(db->GetProcessorType(c.instance), StringBase(c.type)) << c.instance;
+        EXPECT_EQ(db->GetComponentVersion(c.instance), StringBase(c.version)) << c.instance;
+        EXPECT_EQ(db->GetProcessorVersion(c.instance), StringBase(c.version)) << c.instance;
+        EXPECT_EQ(db->GetComponentClass(c.instance), StringBase(c.klass)) << c.instance;
+        EXPECT_EQ(db->HasComponent(c.instance), c.exists) << c.instance;
+    }
+    EXPECT_EQ(db->GetProcessorType("uart0"), StringBase("uartlite"));  // not a processor: asked anyway
+}
+
+TEST_P(ModuleQueries, Parameters) {
+    struct Case {
+        const char* instance;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"cpu0", "C_FREQ", "100000000"}, {"uart0", "C_BAUD", "9600"}, {"cpu0", "C_BAUD", ""},
+        {"cpu0", "c_freq", ""},          {"cpu0", "", "anon"},        {"", "C_FREQ", ""},
+        {"nobody", "C_FREQ", ""},        {"cpu1", "C_FREQ", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(db->GetParameterStrValue(c.instance, c.name), StringBase(c.value))
+            << c.instance << "/" << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ModuleQueries, testing::Values("1.1", "1.2", "1.0", "1.1.0"));
+
+TEST(Layouts, OnlyTheLayoutOfTheVersionIsSearched) {
+    // Both layouts' elements in one file: the version decides which are found.
+    const std::string both =
+        "<MODULE INSTANCE=\"m\"><PARAMETER NAME=\"P\" VALUE=\"flat\"/>"
+        "<PARAMETERS><PARAMETER NAME=\"P\" VALUE=\"grouped\"/></PARAMETERS>"
+        "<PERIPHERALS><MODULE INSTANCE=\"f\"/><PERIPHERAL INSTANCE=\"g\"/></PERIPHERALS></MODULE>";
+    struct Case {
+        const char* version;
+        const char* param;
+        const char* peripheral;
+    } cases[] = {{"1.1", "flat", "f"}, {"1.10", "grouped", "g"}, {"1.", "grouped", "g"},
+                 {"1.1.0", "grouped", "g"}};
+    for (const Case& c : cases) {
+        boost::shared_ptr<HwDb> db = loadText(description(c.version, both));
+        ASSERT_TRUE(db) << c.version;
+        EXPECT_EQ(db->GetParameterStrValue("m", "P"), StringBase(c.param)) << c.version;
+        EXPECT_EQ(texts(db->GetPeripherals("m")), Names{c.peripheral}) << c.version;
+    }
+}
+
+TEST(ModuleQueries, ArgumentsHoldingPathSyntaxFindNothingAndNeverCrash) {
+    boost::shared_ptr<HwDb> db = loadText(description("1.2", modules(false)));
+    ASSERT_TRUE(db);
+    const char* odd[] = {"]", "[", "cpu0]", "cpu0) or (@X = 1", "a/b", "(", ")", "cpu0]/PARAMETERS"};
+    for (const char* name : odd) {
+        EXPECT_EQ(db->HasComponent(name), 0) << name;
+        EXPECT_EQ(db->GetComponentType(name), StringBase("")) << name;
+        EXPECT_EQ(db->GetParameterStrValue(name, name), StringBase("")) << name;
+        EXPECT_TRUE(db->GetPeripherals(name).empty()) << name;
+    }
+}
+
+}  // namespace
