@@ -3,7 +3,68 @@
 
 namespace TarvoHwDb {
 
-// Not built yet: every type is "OTHER".
-StringBase QuillonHwDbImp::ClassifyMemory(const StringBase&) const { return "OTHER"; }
+namespace {
+
+const char* const CLASS_BRAM = "BRAM";
+const char* const CLASS_EXT_DRAM = "EXT_DRAM";
+const char* const CLASS_EXT_SRAM_FLASH = "EXT_SRAM_FLASH";
+const char* const CLASS_OTHER = "OTHER";
+
+struct MemoryType {
+    const char* modType;
+    const char* memoryClass;
+};
+
+// The module types of the memory-controller cores, grouped by class.
+// clang-format off
+const MemoryType MEMORY_TYPES[] = {
+    {"kiln_bram_if_cntlr",   CLASS_BRAM},
+    {"lanex_bram_if_cntlr",  CLASS_BRAM},
+    {"trunka_bram_if_cntlr", CLASS_BRAM},
+    {"trunkb_bram_if_cntlr", CLASS_BRAM},
+    {"quay_bram_if_cntlr",   CLASS_BRAM},
+    {"tesk_bram_if_cntlr",   CLASS_BRAM},
+    {"wharf_bram_if_cntlr",  CLASS_BRAM},
+    {"wharf2_bram_ctrl",     CLASS_BRAM},
+    {"lanex_sdram",          CLASS_EXT_DRAM},
+    {"trunka_sdram",         CLASS_EXT_DRAM},
+    {"trunkb_sdram",         CLASS_EXT_DRAM},
+    {"quay_sdram",           CLASS_EXT_DRAM},
+    {"wharf_sdram",          CLASS_EXT_DRAM},
+    {"vorn_sdram",           CLASS_EXT_DRAM},
+    {"multiport_mem_ctrl",   CLASS_EXT_DRAM},
+    {"docket_dram_ctrl",     CLASS_EXT_DRAM},
+    {"spool_dram_ctrl",      CLASS_EXT_DRAM},
+    {"lanex_rldram",         CLASS_EXT_DRAM},
+    {"lanex_emc",            CLASS_EXT_SRAM_FLASH},
+    {"trunka_emc",           CLASS_EXT_SRAM_FLASH},
+    {"trunkb_emc",           CLASS_EXT_SRAM_FLASH},
+    {"quay_emc",             CLASS_EXT_SRAM_FLASH},
+    {"wharf_emc",            CLASS_EXT_SRAM_FLASH},
+};
+// clang-format on
+
+// Names compare exactly, over the whole name and letter case counting; classes by their
+// constants above.
+bool isListedAs(const StringBase& modType, const char* memoryClass) {
+    for (const MemoryType& row : MEMORY_TYPES)
+        if (row.memoryClass == memoryClass &&
+            modType.Compare(row.modType, StringBase::COMPARE_EXACT) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// Block-RAM names come first, so they stay "BRAM" even when they contain "ddr"; any other name
+// with "ddr" in it (in any letter case) is external DRAM.
+StringBase QuillonHwDbImp::ClassifyMemory(const StringBase& modType) const {
+    if (isListedAs(modType, CLASS_BRAM)) return CLASS_BRAM;
+    if (modType.GetIndexOfString("ddr", StringBase::COMPARE_IGNORE_CASE) != -1)
+        return CLASS_EXT_DRAM;
+    if (isListedAs(modType, CLASS_EXT_DRAM)) return CLASS_EXT_DRAM;
+    if (isListedAs(modType, CLASS_EXT_SRAM_FLASH)) return CLASS_EXT_SRAM_FLASH;
+    return CLASS_OTHER;
+}
 
 }  // namespace TarvoHwDb

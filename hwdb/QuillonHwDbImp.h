@@ -72,6 +72,17 @@ private:
     StringBase GetPortSignalName(const StringBase& instance, const StringBase& portName) const;
     StringList GetSoftDebugConnectedProcessors(const StringBase& debugInstance) const;
     StringList GetJtagConnectedProcessors(const StringBase& jtagInstance) const;
+    // The bus names of the module's bus interfaces prefix%d of that rank, or the signal names of
+    // its ports prefix%d: one per port number 0..count-1 that the module has, ascending.
+    StringList GetNumberedBusNames(const StringBase& instance, const char* prefix,
+                                   const StringBase& rank, int count) const;
+    StringList GetNumberedSignalNames(const StringBase& instance, const char* prefix,
+                                      int count) const;
+    // The processors of every type but "kelvane", in the order of GetProcessors.
+    StringList GetHardProcessors() const;
+    // The two ways a JTAG controller reaches its processors: shared buses, a chain of signals.
+    StringList GetJtagBusProcessors(const StringBase& jtagInstance) const;
+    StringList GetJtagChainProcessors(const StringBase& jtagInstance) const;
 
     boost::shared_ptr<XmlElement> root;
     bool loaded;

@@ -40,6 +40,8 @@ std::string description(const std::string& version, const std::string& modulesXm
            "<MODULES>\n" + modulesXml + "</MODULES>\n</SYSTEM>\n";
 }
 
+std::string text(const StringBase& s) { return std::string(s.c_str(), s.length()); }
+
 std::vector<std::string> texts(const StringList& list) {
     std::vector<std::string> out;
     for (const StringBase& s : list) out.emplace_back(s.c_str(), s.length());

@@ -29,6 +29,9 @@ boost::shared_ptr<HwDb> loadText(const std::string& xml, unsigned* code = nullpt
 // A description around module elements: version, SYSTEMINFO, and MODULES holding modulesXml.
 std::string description(const std::string& version, const std::string& modulesXml);
 
+// A text result as a std::string, embedded NULs included.
+std::string text(const StringBase& s);
+
 // The texts of a list result, for comparison with a std::vector<std::string>.
 std::vector<std::string> texts(const StringList& list);
 

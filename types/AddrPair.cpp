@@ -4,8 +4,12 @@ namespace TarvoHwDb {
 
 namespace {
 
-unsigned maxOf(unsigned a, unsigned b) { return a > b ? a : b; }
-unsigned minOf(unsigned a, unsigned b) { return a < b ? a : b; }
+unsigned maxOf(unsigned a, unsigned b) {
+    return a > b ? a : b;
+}
+unsigned minOf(unsigned a, unsigned b) {
+    return a < b ? a : b;
+}
 
 // b starts right after a ends, without wrapping past the top of the address space.
 bool follows(const AddrPair& a, const AddrPair& b) {
@@ -27,27 +31,29 @@ AddrPair::~AddrPair() {}
 
 unsigned AddrPair::GetData(NodeType node) const {
     switch (node) {
-    case NODE_BASE_ADDR: return m_base;
-    case NODE_HIGH_ADDR: return m_high;
-    case NODE_SIZE: return m_base < m_high ? m_high - m_base + 1 : 0;
-    case NODE_VALID: return m_base < m_high ? 1 : 0;
+        case NODE_BASE_ADDR: return m_base;
+        case NODE_HIGH_ADDR: return m_high;
+        case NODE_SIZE: return m_base < m_high ? m_high - m_base + 1 : 0;
+        case NODE_VALID: return m_base < m_high ? 1 : 0;
     }
     return 0;
 }
 
 void AddrPair::SetData(NodeType node, unsigned value) {
     switch (node) {
-    case NODE_BASE_ADDR: m_base = value; break;
-    case NODE_HIGH_ADDR: m_high = value; break;
-    case NODE_SIZE: m_high = m_base + value - 1; break;
-    case NODE_VALID: break;
+        case NODE_BASE_ADDR: m_base = value; break;
+        case NODE_HIGH_ADDR: m_high = value; break;
+        case NODE_SIZE: m_high = m_base + value - 1; break;
+        case NODE_VALID: break;
     }
 }
 
 bool AddrPair::operator==(const AddrPair& other) const {
     return m_base == other.m_base && m_high == other.m_high;
 }
-bool AddrPair::operator!=(const AddrPair& other) const { return !(*this == other); }
+bool AddrPair::operator!=(const AddrPair& other) const {
+    return !(*this == other);
+}
 bool AddrPair::operator>=(const AddrPair& other) const {
     return m_base <= other.m_base && m_high >= other.m_high;
 }

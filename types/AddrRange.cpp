@@ -20,7 +20,9 @@ const unsigned AddrRange::ACCESS_PERM_WONLY;
 
 // Never called; the codes are set so that a stray default record reads as unknown.
 AddrRange::AddrRange()
-    : m_rangeType(RANGE_TYPE_UNKNOWN), m_accessType(ACCESS_TYPE_UNKNOWN), m_accessPerm(ACCESS_PERM_RW) {}
+    : m_rangeType(RANGE_TYPE_UNKNOWN),
+      m_accessType(ACCESS_TYPE_UNKNOWN),
+      m_accessPerm(ACCESS_PERM_RW) {}
 
 AddrRange::AddrRange(const StringBase& periph, const StringBase& rangeId, const unsigned& baseAddr,
                      const unsigned& highAddr, const unsigned& rangeType,
@@ -36,13 +38,29 @@ AddrRange::AddrRange(const AddrRange& other) = default;
 AddrRange& AddrRange::operator=(const AddrRange& other) = default;
 AddrRange::~AddrRange() {}
 
-StringBase AddrRange::GetPeriph() const { return m_periph; }
-StringBase AddrRange::GetRangeId() const { return m_rangeId; }
-unsigned AddrRange::GetRangeType() const { return m_rangeType; }
-unsigned AddrRange::GetAccessType() const { return m_accessType; }
-unsigned AddrRange::GetAccessPerm() const { return m_accessPerm; }
-unsigned AddrRange::GetBaseAddr() const { return m_addresses.GetData(AddrPair::NODE_BASE_ADDR); }
-unsigned AddrRange::GetHighAddr() const { return m_addresses.GetData(AddrPair::NODE_HIGH_ADDR); }
-unsigned AddrRange::GetSize() const { return m_addresses.GetData(AddrPair::NODE_SIZE); }
+StringBase AddrRange::GetPeriph() const {
+    return m_periph;
+}
+StringBase AddrRange::GetRangeId() const {
+    return m_rangeId;
+}
+unsigned AddrRange::GetRangeType() const {
+    return m_rangeType;
+}
+unsigned AddrRange::GetAccessType() const {
+    return m_accessType;
+}
+unsigned AddrRange::GetAccessPerm() const {
+    return m_accessPerm;
+}
+unsigned AddrRange::GetBaseAddr() const {
+    return m_addresses.GetData(AddrPair::NODE_BASE_ADDR);
+}
+unsigned AddrRange::GetHighAddr() const {
+    return m_addresses.GetData(AddrPair::NODE_HIGH_ADDR);
+}
+unsigned AddrRange::GetSize() const {
+    return m_addresses.GetData(AddrPair::NODE_SIZE);
+}
 
 }  // namespace TarvoHwDb

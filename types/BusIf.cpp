@@ -45,16 +45,32 @@ BusIf::BusIf(const BusIf& other) = default;
 BusIf& BusIf::operator=(const BusIf& other) = default;
 BusIf::~BusIf() {}
 
-StringBase BusIf::GetName() const { return m_name; }
-StringBase BusIf::GetBusStd() const { return m_busStd; }
-StringBase BusIf::GetBusRank() const { return m_busRank; }
-void BusIf::SetName(StringBase& name) { m_name = name; }
-void BusIf::SetBusStd(StringBase& busStd) { m_busStd = busStd; }
-void BusIf::SetBusRank(StringBase& busRank) { m_busRank = busRank; }
+StringBase BusIf::GetName() const {
+    return m_name;
+}
+StringBase BusIf::GetBusStd() const {
+    return m_busStd;
+}
+StringBase BusIf::GetBusRank() const {
+    return m_busRank;
+}
+void BusIf::SetName(StringBase& name) {
+    m_name = name;
+}
+void BusIf::SetBusStd(StringBase& busStd) {
+    m_busStd = busStd;
+}
+void BusIf::SetBusRank(StringBase& busRank) {
+    m_busRank = busRank;
+}
 
-BusIf::AttribMap BusIf::GetAttribs() const { return m_attribs; }
+BusIf::AttribMap BusIf::GetAttribs() const {
+    return m_attribs;
+}
 
-unsigned char BusIf::AddAttrib(StringBase, StringBase) { return 0; }
+unsigned char BusIf::AddAttrib(StringBase, StringBase) {
+    return 0;
+}
 
 StringBase BusIf::GetBusRankPair(StringBase rank) {
     static const struct {

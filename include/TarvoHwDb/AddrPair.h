@@ -9,8 +9,9 @@ namespace TarvoHwDb {
 
 class TARVOHWDB_API AddrPair {
 public:
-    // What GetData reads and SetData writes.
-    enum NodeType {
+    // What GetData reads and SetData writes. Any unsigned value may be passed: values other
+    // than these read 0 and write nothing.
+    enum NodeType : unsigned {
         NODE_BASE_ADDR = 0,  // the base address
         NODE_HIGH_ADDR = 1,  // the high address
         NODE_SIZE = 2,       // high - base + 1 when base < high, else 0

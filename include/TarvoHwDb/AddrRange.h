@@ -37,14 +37,14 @@ public:
     AddrRange& operator=(const AddrRange& other);
     virtual ~AddrRange();
 
-    StringBase GetPeriph() const;   // instance name of the module that owns the range
-    StringBase GetRangeId() const;  // the range's name, without its "C_" prefixes
-    unsigned GetRangeType() const;  // a RANGE_TYPE_ code
-    unsigned GetAccessType() const; // an ACCESS_TYPE_ code
-    unsigned GetAccessPerm() const; // an ACCESS_PERM_ code
-    unsigned GetBaseAddr() const;   // the first address
-    unsigned GetHighAddr() const;   // the last address, included
-    unsigned GetSize() const;       // high - base + 1 when base < high, else 0
+    StringBase GetPeriph() const;    // instance name of the module that owns the range
+    StringBase GetRangeId() const;   // the range's name, without its "C_" prefixes
+    unsigned GetRangeType() const;   // a RANGE_TYPE_ code
+    unsigned GetAccessType() const;  // an ACCESS_TYPE_ code
+    unsigned GetAccessPerm() const;  // an ACCESS_PERM_ code
+    unsigned GetBaseAddr() const;    // the first address
+    unsigned GetHighAddr() const;    // the last address, included
+    unsigned GetSize() const;        // high - base + 1 when base < high, else 0
 
 private:
     AddrRange();
