@@ -5,6 +5,7 @@
 
 #include <TarvoHwDb/HwDb.h>
 
+#include "platform/NumberConversion.h"
 #include "platform/XmlDocument.h"
 
 #include <algorithm>
@@ -58,7 +59,26 @@ inline bool isPlainValue(const std::string& value) {
     return value.find_first_of(std::string(")]\0", 3)) == std::string::npos && value != "*";
 }
 
-// What the load and the module queries must give for the tree of root.
+// One address range as GetAddressRanges must report it.
+struct RangeRecord {
+    std::string periph, id;
+    unsigned base, high, type, access, perm;
+    bool operator==(const RangeRecord& o) const {
+        return periph == o.periph && id == o.id && base == o.base && high == o.high &&
+               type == o.type && access == o.access && perm == o.perm;
+    }
+};
+
+inline std::vector<RangeRecord> records(const AddrRangeList& list) {
+    std::vector<RangeRecord> out;
+    for (const auto& r : list)
+        out.push_back({text(r->GetPeriph()), text(r->GetRangeId()), r->GetBaseAddr(),
+                       r->GetHighAddr(), r->GetRangeType(), r->GetAccessType(),
+                       r->GetAccessPerm()});
+    return out;
+}
+
+// What the load and the queries must give for the tree of root.
 class DescriptionModel {
 public:
     explicit DescriptionModel(const XmlElement* root) : m_root(root) {
@@ -117,7 +137,44 @@ public:
         return found.empty() ? "" : attributeOf(found.front(), "VALUE");
     }
 
+    std::vector<RangeRecord> ranges(const std::string& instance, unsigned typeFilter,
+                                    unsigned accessFilter, unsigned permFilter) const {
+        std::vector<RangeRecord> out;
+        if (instance.empty()) return out;
+        const XmlElementList all = childrenNamed(
+            childrenNamed(keepWith(m_modules, "INSTANCE", instance), "MEMORYMAP"), "MEMRANGE");
+        for (const XmlElement* r : all) {
+            if (!childrenNamed(XmlElementList(1, r), m_flat ? "SLVINTERFACES" : "SLAVES").empty())
+                continue;
+            RangeRecord rec;
+            const std::string memType = attributeOf(r, "MEMTYPE");
+            rec.type = memType == "MEMORY"     ? 1u
+                       : memType == "REGISTER" ? 2u
+                       : memType == "BRIDGE"   ? 4u
+                                               : 0x80000000u;
+            const bool instr = attributeOf(r, "IS_INSTRUCTION") == "TRUE";
+            const bool data = attributeOf(r, "IS_DATA") == "TRUE";
+            rec.access = instr && data ? 4u : instr ? 1u : data ? 2u : 0x80000000u;
+            const std::string access = attributeOf(r, "ACCESS");
+            rec.perm = access == "READ_ONLY" ? 1u : access == "WRITE_ONLY" ? 2u : 0u;
+            if (typeFilter && !(typeFilter & rec.type)) continue;
+            if (accessFilter && rec.access != 0x80000000u && !(accessFilter & rec.access)) continue;
+            if (permFilter && !(permFilter & rec.perm)) continue;
+            rec.periph = attributeOf(r, "INSTANCE");
+            rec.id = withoutPrefix(withoutPrefix(attributeOf(r, "BASENAME")));
+            rec.base = Str2UInt(r->getAttribute("BASEVALUE"));
+            rec.high = Str2UInt(r->getAttribute("HIGHVALUE"));
+            out.push_back(rec);
+        }
+        return out;
+    }
+
 private:
+    static std::string withoutPrefix(const std::string& name) {
+        const bool prefixed = name.size() >= 2 && (name[0] == 'C' || name[0] == 'c') && name[1] == '_';
+        return prefixed ? name.substr(2) : name;
+    }
+
     static Texts instances(const XmlElementList& modules, bool keepEmpty) {
         Texts out;
         for (const XmlElement* m : modules) {

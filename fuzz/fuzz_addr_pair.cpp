@@ -70,8 +70,11 @@ private:
 
 const int SLOTS = 3;
 
+// Nodes 4 to 7 stand for the values outside the enumeration that callers may pass.
+const unsigned NODES = 8;
+
 void checkSame(const AddrPair& pair, const Model& model) {
-    for (unsigned node = 0; node < 4; ++node)
+    for (unsigned node = 0; node < NODES; ++node)
         FUZZ_CHECK(pair.GetData(static_cast<AddrPair::NodeType>(node)) == model.read(node));
 }
 
@@ -129,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         case 1: {
-            const unsigned node = in.byte() % 4;
+            const unsigned node = in.byte() % NODES;
             const std::uint32_t value = in.bound();
             pairs[a].SetData(static_cast<AddrPair::NodeType>(node), value);
             models[a].write(node, value);

@@ -94,10 +94,11 @@ bool contains(const Texts& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-void checkRanges(const HwDb& db, const std::string& name, const std::uint8_t* data,
-                 std::size_t size) {
+void checkRanges(const HwDb& db, const DescriptionModel& model, const std::string& name,
+                 bool plain, const std::uint8_t* data, std::size_t size) {
     static const unsigned filters[] = {0, 1, 2, 4, 5, 6, 0x80000000u, 0xFFFFFFFFu, 3};
-    const AddrRangeList all = db.GetAddressRanges(name.c_str(), 0, 0, 0);
+    const StringBase arg(name.c_str(), name.length());
+    const AddrRangeList all = db.GetAddressRanges(arg, 0, 0, 0);
     for (const auto& r : all) {
         FUZZ_CHECK(r);
         const unsigned base = r->GetBaseAddr(), high = r->GetHighAddr();
@@ -106,7 +107,12 @@ void checkRanges(const HwDb& db, const std::string& name, const std::uint8_t* da
     const std::uint8_t pick = size ? data[size - 1] : 0;
     const unsigned type = filters[pick % 9], access = filters[(pick / 9) % 9],
                    perm = filters[(pick / 81) % 9];
-    FUZZ_CHECK(isSubsequence(db.GetAddressRanges(name.c_str(), type, access, perm), all));
+    const AddrRangeList some = db.GetAddressRanges(arg, type, access, perm);
+    FUZZ_CHECK(isSubsequence(some, all));
+    if (plain) {
+        FUZZ_CHECK(records(all) == model.ranges(name, 0, 0, 0));
+        FUZZ_CHECK(records(some) == model.ranges(name, type, access, perm));
+    }
 }
 
 void checkQueries(const HwDb& db, const DescriptionModel& model,
@@ -142,7 +148,7 @@ void checkQueries(const HwDb& db, const DescriptionModel& model,
                    memory == "OTHER");
         for (const StringBase& cpu : db.GetDebugConnectedProcessors(arg))
             FUZZ_CHECK(contains(processors, text(cpu)));
-        checkRanges(db, name, data, size);
+        checkRanges(db, model, name, plain, data, size);
         if (plain) {
             FUZZ_CHECK(byType == model.processors(name));
             FUZZ_CHECK(ofType == model.components(name));
