@@ -5,13 +5,13 @@
 
 #include <TarvoHwDb/HwDb.h>
 
-#include "platform/NumberConversion.h"
-#include "platform/XmlDocument.h"
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/NumberConversion.h"
+#include "platform/XmlDocument.h"
 
 namespace TarvoHwDb {
 namespace fuzz {
@@ -51,7 +51,9 @@ inline Texts texts(const StringList& list) {
     return out;
 }
 
-inline std::string text(const StringBase& s) { return std::string(s.c_str(), s.length()); }
+inline std::string text(const StringBase& s) {
+    return std::string(s.c_str(), s.length());
+}
 
 // A text that a query template takes in literally: no NUL (the formatting stops there), no ")"
 // or "]" (they close a condition), and not the wildcard "*".
@@ -91,8 +93,7 @@ public:
         if (version.compare(0, 2, "1.") != 0) return HwDb::ERROR_UNSUPPORTED_VERSION;
         const XmlElementList info = childrenNamed(XmlElementList(1, m_root), "SYSTEMINFO");
         if (info.empty()) return HwDb::ERROR_NOT_WELL_FORMED;
-        if (attributeOf(info.front(), "HAS_ERRORS") == "TRUE")
-            return HwDb::ERROR_DESIGN_HAS_ERRORS;
+        if (attributeOf(info.front(), "HAS_ERRORS") == "TRUE") return HwDb::ERROR_DESIGN_HAS_ERRORS;
         return HwDb::ERROR_NONE;
     }
 
@@ -171,7 +172,8 @@ public:
 
 private:
     static std::string withoutPrefix(const std::string& name) {
-        const bool prefixed = name.size() >= 2 && (name[0] == 'C' || name[0] == 'c') && name[1] == '_';
+        const bool prefixed =
+            name.size() >= 2 && (name[0] == 'C' || name[0] == 'c') && name[1] == '_';
         return prefixed ? name.substr(2) : name;
     }
 

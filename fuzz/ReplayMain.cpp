@@ -1,14 +1,15 @@
 // Runs a fuzz target without libFuzzer: every file named on the command line, and every file of
 // every folder named there, in name order. Fails when it finds no input at all, so that a
 // missing corpus does not pass unnoticed.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);

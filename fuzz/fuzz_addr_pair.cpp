@@ -4,10 +4,10 @@
 #include <TarvoHwDb/AddrPair.h>
 #include <TarvoHwDb/AddrRange.h>
 
-#include "FuzzCheck.h"
-
 #include <cstdint>
 #include <cstring>
+
+#include "FuzzCheck.h"
 
 using namespace TarvoHwDb;
 
@@ -23,11 +23,11 @@ struct Model {
     std::uint64_t size() const { return valid() ? (high - base + 1) & MASK : 0; }
     std::uint64_t read(unsigned node) const {
         switch (node) {
-        case 0: return base;
-        case 1: return high;
-        case 2: return size();
-        case 3: return valid() ? 1 : 0;
-        default: return 0;
+            case 0: return base;
+            case 1: return high;
+            case 2: return size();
+            case 3: return valid() ? 1 : 0;
+            default: return 0;
         }
     }
     void write(unsigned node, std::uint64_t value) {
@@ -40,7 +40,9 @@ struct Model {
 bool overlap(const Model& a, const Model& b) {
     return std::max(a.base, b.base) < std::min(a.high, b.high);
 }
-bool follows(const Model& first, const Model& second) { return second.base == first.high + 1; }
+bool follows(const Model& first, const Model& second) {
+    return second.base == first.high + 1;
+}
 bool contiguous(const Model& a, const Model& b) {
     return follows(a, b) || follows(b, a) || overlap(a, b);
 }
@@ -56,9 +58,9 @@ public:
         std::uint32_t raw = 0;
         for (int i = 0; i < 4; ++i) raw = (raw << 8) | byte();
         switch (kind % 4) {
-        case 0: return raw & 0xFF;
-        case 1: return 0xFFFFFFFFu - (raw & 0xFF);
-        default: return raw;
+            case 0: return raw & 0xFF;
+            case 1: return 0xFFFFFFFFu - (raw & 0xFF);
+            default: return raw;
         }
     }
 
@@ -124,29 +126,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t op = in.byte();
         const int a = in.byte() % SLOTS, b = in.byte() % SLOTS;
         switch (op % 6) {
-        case 0: {
-            const std::uint32_t base = in.bound(), high = in.bound();
-            pairs[a] = AddrPair(base, high);
-            models[a].base = base;
-            models[a].high = high;
-            break;
-        }
-        case 1: {
-            const unsigned node = in.byte() % NODES;
-            const std::uint32_t value = in.bound();
-            pairs[a].SetData(static_cast<AddrPair::NodeType>(node), value);
-            models[a].write(node, value);
-            break;
-        }
-        case 2: {
-            const AddrPair copy(pairs[b]);
-            pairs[a] = copy;
-            models[a] = models[b];
-            break;
-        }
-        case 3: checkRelations(pairs[a], models[a], pairs[b], models[b]); break;
-        case 4: checkUnion(pairs, models, a, b, in.byte() % SLOTS); break;
-        case 5: checkRange(in.bound(), in.bound()); break;
+            case 0: {
+                const std::uint32_t base = in.bound(), high = in.bound();
+                pairs[a] = AddrPair(base, high);
+                models[a].base = base;
+                models[a].high = high;
+                break;
+            }
+            case 1: {
+                const unsigned node = in.byte() % NODES;
+                const std::uint32_t value = in.bound();
+                pairs[a].SetData(static_cast<AddrPair::NodeType>(node), value);
+                models[a].write(node, value);
+                break;
+            }
+            case 2: {
+                const AddrPair copy(pairs[b]);
+                pairs[a] = copy;
+                models[a] = models[b];
+                break;
+            }
+            case 3: checkRelations(pairs[a], models[a], pairs[b], models[b]); break;
+            case 4: checkUnion(pairs, models, a, b, in.byte() % SLOTS); break;
+            case 5: checkRange(in.bound(), in.bound()); break;
         }
         checkSame(pairs[a], models[a]);
     }

@@ -2,18 +2,18 @@
 // worked out on the same bytes, every query runs with names taken from the tree and from the
 // input, and the module queries must give what plain walks of the tree give.
 #include <TarvoHwDb/HwDb.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "DescriptionModel.h"
 #include "FuzzCheck.h"
 #include "hwdb/QuillonHwDbImp.h"
 #include "platform/XmlReader.h"
-
-#include <cstdint>
-#include <set>
-#include <string>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <vector>
 
 using namespace TarvoHwDb;
 using namespace TarvoHwDb::fuzz;
@@ -94,8 +94,8 @@ bool contains(const Texts& list, const std::string& name) {
     return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-void checkRanges(const HwDb& db, const DescriptionModel& model, const std::string& name,
-                 bool plain, const std::uint8_t* data, std::size_t size) {
+void checkRanges(const HwDb& db, const DescriptionModel& model, const std::string& name, bool plain,
+                 const std::uint8_t* data, std::size_t size) {
     static const unsigned filters[] = {0, 1, 2, 4, 5, 6, 0x80000000u, 0xFFFFFFFFu, 3};
     const StringBase arg(name.c_str(), name.length());
     const AddrRangeList all = db.GetAddressRanges(arg, 0, 0, 0);

@@ -5,13 +5,13 @@
 //  - The input split in two becomes the INSTANCE of an added module and the NAME of its
 //    parameter; the parameter template formatted with the values as read back must find exactly
 //    what a plain walk of the tree finds.
+#include <cstdint>
+#include <string>
+
 #include "DescriptionModel.h"
 #include "FuzzCheck.h"
 #include "hwdb/QuillonHwDbImp.h"
 #include "platform/XmlReader.h"
-
-#include <cstdint>
-#include <string>
 
 using namespace TarvoHwDb;
 using namespace TarvoHwDb::fuzz;
@@ -44,13 +44,13 @@ std::string escaped(const std::string& value) {
     std::string out;
     for (char c : value) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        case '\t': out += "&#9;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        default: out += c;
+            case '<': out += "&lt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            default: out += c;
         }
     }
     return out;
@@ -88,8 +88,7 @@ std::size_t countElements(const XmlElement& root) {
     return count;
 }
 
-void checkSameAnswer(const XmlElement& indexed, const XmlElement& scanned,
-                     const StringBase& path) {
+void checkSameAnswer(const XmlElement& indexed, const XmlElement& scanned, const StringBase& path) {
     static const std::size_t count = countElements(indexed);
     FUZZ_CHECK(positions(indexed, *indexed.query(path), count) ==
                positions(scanned, *scanned.query(path), count));
@@ -101,10 +100,9 @@ void checkAnyPath(const StringBase& path) {
     static const boost::shared_ptr<XmlElement> scanned = parse(xml, false);
     FUZZ_CHECK(indexed && scanned);
     checkSameAnswer(*indexed, *scanned, path);
-    const char* const templates[] = {"MODULES/MODULE[@INSTANCE = %s]",
-                                     "MODULES/MODULE[(@INSTANCE = %s)]/PARAMETERS/PARAMETER",
-                                     "MODULES/MODULE[(@IPTYPE = PROCESSOR) and (@MODTYPE = %s)]",
-                                     "%s/MODULE"};
+    const char* const templates[] = {
+        "MODULES/MODULE[@INSTANCE = %s]", "MODULES/MODULE[(@INSTANCE = %s)]/PARAMETERS/PARAMETER",
+        "MODULES/MODULE[(@IPTYPE = PROCESSOR) and (@MODTYPE = %s)]", "%s/MODULE"};
     for (const char* t : templates)
         checkSameAnswer(*indexed, *scanned, StringBase::doFormat(t, path.c_str()));
 }
@@ -122,15 +120,13 @@ void checkFormattedValues(const std::string& instance, const std::string& param)
         if (attributeOf(m, "MODTYPE") == "fuzzed") module = m;
     FUZZ_CHECK(module);
     const std::string inst = attributeOf(module, "INSTANCE");
-    const std::string name = attributeOf(childrenNamed(childrenNamed(XmlElementList(1, module),
-                                                                     "PARAMETERS"),
-                                                       "PARAMETER")
-                                             .front(),
-                                         "NAME");
+    const std::string name = attributeOf(
+        childrenNamed(childrenNamed(XmlElementList(1, module), "PARAMETERS"), "PARAMETER").front(),
+        "NAME");
 
-    const XmlElementListPtr found = root->query(StringBase::doFormat(
-        "MODULES/MODULE[@INSTANCE = %s]/PARAMETERS/PARAMETER[(@NAME = %s)]", inst.c_str(),
-        name.c_str()));
+    const XmlElementListPtr found = root->query(
+        StringBase::doFormat("MODULES/MODULE[@INSTANCE = %s]/PARAMETERS/PARAMETER[(@NAME = %s)]",
+                             inst.c_str(), name.c_str()));
     const XmlElementListPtr exists =
         root->query(StringBase::doFormat("MODULES/MODULE[(@INSTANCE = %s)]", inst.c_str()));
     if (!isPlainValue(inst) || !isPlainValue(name)) return;
@@ -148,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkAnyPath(StringBase(text, size));
     if (size == 0) return 0;
     const std::size_t split = data[0] % size;
-    checkFormattedValues(std::string(text + 1, split), std::string(text + 1 + split, size - 1 - split));
+    checkFormattedValues(std::string(text + 1, split),
+                         std::string(text + 1 + split, size - 1 - split));
     return 0;
 }

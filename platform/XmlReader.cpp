@@ -92,9 +92,9 @@ const std::size_t MAX_CHUNK = std::size_t(1) << 30;
 // as the parser still holds unparsed keeps that work linear in the token's length instead of
 // quadratic, and at most doubles what the parser buffers anyway.
 std::size_t nextChunk(XML_Parser parser, std::size_t fed) {
-    const XML_Index parsed = XML_GetCurrentByteIndex(parser);
-    const std::size_t pending =
-        parsed >= 0 && static_cast<std::size_t>(parsed) <= fed ? fed - static_cast<std::size_t>(parsed) : 0;
+    const XML_Index index = XML_GetCurrentByteIndex(parser);
+    const std::size_t parsed = index < 0 ? fed : static_cast<std::size_t>(index);
+    const std::size_t pending = parsed < fed ? fed - parsed : 0;
     return pending < CHUNK ? CHUNK : pending < MAX_CHUNK ? pending : MAX_CHUNK;
 }
 

@@ -1,7 +1,5 @@
 // Many threads reading one database, and many loading at once, must give exactly what one
 // thread gives. scripts/tsan runs these under ThreadSanitizer.
-#include "TestSupport.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +7,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "TestSupport.h"
 
 using namespace TarvoHwDb;
 using namespace TarvoHwDb::test;
@@ -23,30 +23,40 @@ std::string busyDescription() {
     for (int i = 0; i < 60; ++i) {
         const std::string n = std::to_string(i);
         modules += "<MODULE INSTANCE=\"cpu" + n + "\" MODTYPE=\"" +
-                   (i % 2 ? "kelvane" : "corx_a9") +
-                   "\" IPTYPE=\"PROCESSOR\" HWVERSION=\"1." + n + "\" MODCLASS=\"PROCESSOR\">"
-                   "<PARAMETERS><PARAMETER NAME=\"C_ID\" VALUE=\"" + n + "\"/></PARAMETERS>"
-                   "<BUSINTERFACES><BUSINTERFACE NAME=\"DEBUG\" TYPE=\"TARGET\" BUSNAME=\"dbg" + n +
+                   (i % 2 ? "kelvane" : "corx_a9") + "\" IPTYPE=\"PROCESSOR\" HWVERSION=\"1." + n +
+                   "\" MODCLASS=\"PROCESSOR\">"
+                   "<PARAMETERS><PARAMETER NAME=\"C_ID\" VALUE=\"" +
+                   n +
+                   "\"/></PARAMETERS>"
+                   "<BUSINTERFACES><BUSINTERFACE NAME=\"DEBUG\" TYPE=\"TARGET\" BUSNAME=\"dbg" +
+                   n +
                    "\"/><BUSINTERFACE NAME=\"JTAGTSR\" TYPE=\"TARGET\" BUSNAME=\"jtag\"/>"
                    "</BUSINTERFACES>"
-                   "<MEMORYMAP><MEMRANGE INSTANCE=\"ram" + n + "\" BASENAME=\"C_BASEADDR\" "
-                   "BASEVALUE=\"0x" + n + "0000\" HIGHVALUE=\"0x" + n + "FFFF\" MEMTYPE=\"MEMORY\" "
+                   "<MEMORYMAP><MEMRANGE INSTANCE=\"ram" +
+                   n +
+                   "\" BASENAME=\"C_BASEADDR\" "
+                   "BASEVALUE=\"0x" +
+                   n + "0000\" HIGHVALUE=\"0x" + n +
+                   "FFFF\" MEMTYPE=\"MEMORY\" "
                    "IS_INSTRUCTION=\"TRUE\" IS_DATA=\"TRUE\" ACCESS=\"READ_WRITE\"/></MEMORYMAP>"
-                   "<PERIPHERALS><PERIPHERAL INSTANCE=\"ram" + n + "\"/><PERIPHERAL INSTANCE=\"dbg\"/>"
+                   "<PERIPHERALS><PERIPHERAL INSTANCE=\"ram" +
+                   n +
+                   "\"/><PERIPHERAL INSTANCE=\"dbg\"/>"
                    "</PERIPHERALS></MODULE>\n";
         modules += "<MODULE INSTANCE=\"ram" + n + "\" MODTYPE=\"" +
                    (i % 3 ? "lanex_bram_if_cntlr" : "docket_dram_ctrl") +
                    "\" IPTYPE=\"PERIPHERAL\"/>\n";
     }
-    modules += "<MODULE INSTANCE=\"dbg\" MODTYPE=\"kvdm\"><PARAMETERS>"
-               "<PARAMETER NAME=\"C_KV_DBG_PORTS\" VALUE=\"4\"/></PARAMETERS><BUSINTERFACES>"
-               "<BUSINTERFACE NAME=\"KVDEBUG_0\" TYPE=\"INITIATOR\" BUSNAME=\"dbg1\"/>"
-               "<BUSINTERFACE NAME=\"KVDEBUG_1\" TYPE=\"INITIATOR\" BUSNAME=\"dbg3\"/>"
-               "</BUSINTERFACES></MODULE>\n"
-               "<MODULE INSTANCE=\"jtag\" MODTYPE=\"jtagtsr_cntlr\" HWVERSION=\"2.00.a\">"
-               "<PARAMETERS><PARAMETER NAME=\"C_NUM_TSR_USED\" VALUE=\"1\"/></PARAMETERS>"
-               "<BUSINTERFACES><BUSINTERFACE NAME=\"JTAGTSR0\" TYPE=\"INITIATOR\" BUSNAME=\"jtag\"/>"
-               "</BUSINTERFACES></MODULE>\n";
+    modules +=
+        "<MODULE INSTANCE=\"dbg\" MODTYPE=\"kvdm\"><PARAMETERS>"
+        "<PARAMETER NAME=\"C_KV_DBG_PORTS\" VALUE=\"4\"/></PARAMETERS><BUSINTERFACES>"
+        "<BUSINTERFACE NAME=\"KVDEBUG_0\" TYPE=\"INITIATOR\" BUSNAME=\"dbg1\"/>"
+        "<BUSINTERFACE NAME=\"KVDEBUG_1\" TYPE=\"INITIATOR\" BUSNAME=\"dbg3\"/>"
+        "</BUSINTERFACES></MODULE>\n"
+        "<MODULE INSTANCE=\"jtag\" MODTYPE=\"jtagtsr_cntlr\" HWVERSION=\"2.00.a\">"
+        "<PARAMETERS><PARAMETER NAME=\"C_NUM_TSR_USED\" VALUE=\"1\"/></PARAMETERS>"
+        "<BUSINTERFACES><BUSINTERFACE NAME=\"JTAGTSR0\" TYPE=\"INITIATOR\" BUSNAME=\"jtag\"/>"
+        "</BUSINTERFACES></MODULE>\n";
     return description("1.2", modules);
 }
 
@@ -90,12 +100,11 @@ std::vector<std::string> everyAnswer(const HwDb& db) {
             for (const auto& r : db.GetAddressRanges(name, filter, filter, 0)) {
                 append(out, r->GetPeriph());
                 append(out, r->GetRangeId());
-                out.push_back(std::to_string(r->GetBaseAddr()) + "-" +
-                              std::to_string(r->GetHighAddr()) + "/" +
-                              std::to_string(r->GetSize()) + "/" +
-                              std::to_string(r->GetRangeType()) + "/" +
-                              std::to_string(r->GetAccessType()) + "/" +
-                              std::to_string(r->GetAccessPerm()));
+                out.push_back(
+                    std::to_string(r->GetBaseAddr()) + "-" + std::to_string(r->GetHighAddr()) +
+                    "/" + std::to_string(r->GetSize()) + "/" + std::to_string(r->GetRangeType()) +
+                    "/" + std::to_string(r->GetAccessType()) + "/" +
+                    std::to_string(r->GetAccessPerm()));
             }
     }
     return out;

@@ -9,6 +9,9 @@
 // sets HOSTILE_NO_MEMORY_LIMIT (tools such as valgrind), only the time limits apply, and the
 // CPU budget grows by the tool's slowdown.
 #include <TarvoHwDb/HwDb.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,9 +20,6 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -88,7 +88,9 @@ const char* const HEAD = "<?xml version=\"1.0\"?>\n<SYSTEM QLNVERSION=\"1.2\">\n
 const char* const INFO = "<SYSTEMINFO ARCH=\"arch\" DEVICE=\"dev\" PACKAGE=\"pkg\"/>\n";
 const char* const TAIL = "</SYSTEM>\n";
 
-std::string small(const std::string& body) { return std::string(HEAD) + INFO + body + TAIL; }
+std::string small(const std::string& body) {
+    return std::string(HEAD) + INFO + body + TAIL;
+}
 
 unsigned load(const std::string& path, boost::shared_ptr<HwDb>* db = nullptr) {
     unsigned code = 99;
@@ -158,9 +160,12 @@ std::vector<std::string> referencesTo(const std::string& name) {
     const std::string body = "<SYSTEMINFO DEVICE=\"dev\">&leak;</SYSTEMINFO>" + moduleWith("");
     return {
         // a general entity, used in content and in an attribute value (code 1 there)
-        "<!DOCTYPE SYSTEM [<!ENTITY leak SYSTEM \"" + name + "\">]>\n"
-            "<SYSTEM QLNVERSION=\"1.2\">" + body + "</SYSTEM>",
-        "<!DOCTYPE SYSTEM [<!ENTITY leak SYSTEM \"" + name + "\">]>\n"
+        "<!DOCTYPE SYSTEM [<!ENTITY leak SYSTEM \"" + name +
+            "\">]>\n"
+            "<SYSTEM QLNVERSION=\"1.2\">" +
+            body + "</SYSTEM>",
+        "<!DOCTYPE SYSTEM [<!ENTITY leak SYSTEM \"" + name +
+            "\">]>\n"
             "<SYSTEM QLNVERSION=\"1.2\"><SYSTEMINFO DEVICE=\"&leak;\"/></SYSTEM>",
         // an external DTD that, if read, would declare the entity and attribute defaults
         "<!DOCTYPE SYSTEM SYSTEM \"" + name + "\">\n<SYSTEM QLNVERSION=\"1.2\">" + body +
@@ -168,23 +173,29 @@ std::vector<std::string> referencesTo(const std::string& name) {
         "<!DOCTYPE SYSTEM PUBLIC \"-//x//y\" \"" + name + "\">\n<SYSTEM QLNVERSION=\"1.2\">" +
             body + "</SYSTEM>",
         // a parameter entity that, if read, would declare the entity
-        "<!DOCTYPE SYSTEM [<!ENTITY % ext SYSTEM \"" + name + "\"> %ext;]>\n"
-            "<SYSTEM QLNVERSION=\"1.2\">" + body + "</SYSTEM>",
+        "<!DOCTYPE SYSTEM [<!ENTITY % ext SYSTEM \"" + name +
+            "\"> %ext;]>\n"
+            "<SYSTEM QLNVERSION=\"1.2\">" +
+            body + "</SYSTEM>",
     };
 }
 
 // What a referenced file would declare: the entity and defaults that carry the secret.
 std::string secretDtd() {
-    return "<!ENTITY leak \"" + SECRET + "\">\n"
-           "<!ATTLIST SYSTEMINFO ARCH CDATA \"" + SECRET + "\">\n"
-           "<!ATTLIST MODULE MODTYPE CDATA \"" + SECRET + "\">\n";
+    return "<!ENTITY leak \"" + SECRET +
+           "\">\n"
+           "<!ATTLIST SYSTEMINFO ARCH CDATA \"" +
+           SECRET +
+           "\">\n"
+           "<!ATTLIST MODULE MODTYPE CDATA \"" +
+           SECRET + "\">\n";
 }
 
 void externalFile() {
     Scratch dir;
     dir.write("secret.dtd", secretDtd());
-    for (const std::string& target : {dir.path("secret.dtd"), std::string("secret.dtd"),
-                                      "file://" + dir.path("secret.dtd")}) {
+    for (const std::string& target :
+         {dir.path("secret.dtd"), std::string("secret.dtd"), "file://" + dir.path("secret.dtd")}) {
         const std::vector<std::string> docs = referencesTo(target);
         for (std::size_t i = 0; i < docs.size(); ++i)
             expectNoSecret(dir.write("doc" + std::to_string(i) + ".xml", docs[i]));
@@ -209,20 +220,21 @@ void billionLaughs() {
         dtd += "\">\n";
     }
     dtd += "]>\n";
-    expectCode(dir.write("laughs.xml", dtd + "<SYSTEM QLNVERSION=\"1.2\"><SYSTEMINFO ARCH=\"&lol9;\"/>"
-                                             "</SYSTEM>"),
-               HwDb::ERROR_NOT_WELL_FORMED);
+    expectCode(
+        dir.write("laughs.xml", dtd + "<SYSTEM QLNVERSION=\"1.2\"><SYSTEMINFO ARCH=\"&lol9;\"/>"
+                                      "</SYSTEM>"),
+        HwDb::ERROR_NOT_WELL_FORMED);
     expectCode(dir.write("laughs-content.xml",
                          dtd + "<SYSTEM QLNVERSION=\"1.2\"><SYSTEMINFO/>&lol9;</SYSTEM>"),
                HwDb::ERROR_NOT_WELL_FORMED);
     // One entity of 64 KiB referenced 64 Ki times: quadratic, not exponential, growth.
-    expectCode(dir.write("quadratic.xml",
-                         {{"<!DOCTYPE SYSTEM [<!ENTITY big \"", 1},
-                          {std::string(1024, 'x'), 64},
-                          {"\">]>\n<SYSTEM QLNVERSION=\"1.2\"><SYSTEMINFO ARCH=\"", 1},
-                          {"&big;", 65536},
-                          {"\"/></SYSTEM>", 1}}),
-               HwDb::ERROR_NOT_WELL_FORMED);
+    expectCode(
+        dir.write("quadratic.xml", {{"<!DOCTYPE SYSTEM [<!ENTITY big \"", 1},
+                                    {std::string(1024, 'x'), 64},
+                                    {"\">]>\n<SYSTEM QLNVERSION=\"1.2\"><SYSTEMINFO ARCH=\"", 1},
+                                    {"&big;", 65536},
+                                    {"\"/></SYSTEM>", 1}}),
+        HwDb::ERROR_NOT_WELL_FORMED);
 }
 
 void deepNesting() {
@@ -281,17 +293,16 @@ void manyAttributes() {
 
 void invalidUtf8() {
     Scratch dir;
-    const char* const bad[] = {"\xFF", "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+    const char* const bad[] = {"\xFF",    "\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
                                "\xE2\x82"};
     int i = 0;
     for (const char* bytes : bad) {
         const std::string tag = std::to_string(i++);
-        expectCode(dir.write("attr" + tag + ".xml",
-                             small("<MODULES><MODULE INSTANCE=\"x" + std::string(bytes) +
-                                   "y\"/></MODULES>")),
+        expectCode(dir.write("attr" + tag + ".xml", small("<MODULES><MODULE INSTANCE=\"x" +
+                                                          std::string(bytes) + "y\"/></MODULES>")),
                    HwDb::ERROR_NOT_WELL_FORMED);
-        expectCode(dir.write("text" + tag + ".xml", small(std::string("<MODULES>") + bytes +
-                                                          "</MODULES>")),
+        expectCode(dir.write("text" + tag + ".xml",
+                             small(std::string("<MODULES>") + bytes + "</MODULES>")),
                    HwDb::ERROR_NOT_WELL_FORMED);
     }
 }
@@ -303,7 +314,8 @@ void nulBytes() {
                            good.find("<MODULES>") + 3, good.size() - 2}) {
         std::string bad = good;
         bad.insert(at, 1, '\0');
-        expectCode(dir.write("nul" + std::to_string(at) + ".xml", bad), HwDb::ERROR_NOT_WELL_FORMED);
+        expectCode(dir.write("nul" + std::to_string(at) + ".xml", bad),
+                   HwDb::ERROR_NOT_WELL_FORMED);
     }
     expectCode(dir.write("trailing.xml", good + std::string(1, '\0')), HwDb::ERROR_NOT_WELL_FORMED);
 }
@@ -339,11 +351,12 @@ void utf16Files() {
     for (const Form& form : forms) {
         boost::shared_ptr<HwDb> db;
         const unsigned code = load(dir.write(std::string(form.name) + ".xml", form.bytes), &db);
-        expect(code == HwDb::ERROR_NONE, std::string(form.name) + ": load code " +
-                                             std::to_string(code));
+        expect(code == HwDb::ERROR_NONE,
+               std::string(form.name) + ": load code " + std::to_string(code));
         expect(db->GetFPGADevice() == StringBase("\xC2\xB5-dev"),
                std::string(form.name) + ": texts arrive as UTF-8");
-        expect(db->HasComponent("\xC2\xB5") == 1, std::string(form.name) + ": names arrive as UTF-8");
+        expect(db->HasComponent("\xC2\xB5") == 1,
+               std::string(form.name) + ": names arrive as UTF-8");
     }
     // An odd number of bytes, and a lone low surrogate, are not UTF-16 text.
     expectCode(dir.write("odd.xml", forms[0].bytes + "<"), HwDb::ERROR_NOT_WELL_FORMED);
@@ -424,7 +437,8 @@ rlim_t slowdown() {
 #else
     rlim_t factor = 1;
 #endif
-    if (const char* text = std::getenv("HOSTILE_SLOWDOWN")) factor *= std::strtoul(text, nullptr, 10);
+    if (const char* text = std::getenv("HOSTILE_SLOWDOWN"))
+        factor *= std::strtoul(text, nullptr, 10);
     return factor ? factor : 1;
 }
 
