@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "EveryAnswer.h"
 #include "TestSupport.h"
 
 using namespace TarvoHwDb;
@@ -60,56 +61,6 @@ std::string busyDescription() {
     return description("1.2", modules);
 }
 
-void append(std::vector<std::string>& out, const StringBase& s) {
-    out.emplace_back(s.c_str(), s.length());
-}
-void append(std::vector<std::string>& out, const StringList& list) {
-    out.push_back("[" + std::to_string(list.size()));
-    for (const StringBase& s : list) append(out, s);
-}
-
-// Every query of the facade, for every name the description holds and a few it does not.
-std::vector<std::string> everyAnswer(const HwDb& db) {
-    std::vector<std::string> out;
-    append(out, db.GetHwSpecVersion());
-    append(out, db.GetFPGAArchitecture());
-    append(out, db.GetFPGADevice());
-    append(out, db.GetFPGAPackage());
-    append(out, db.GetFPGASpeedGrade());
-    append(out, db.GetProcessors());
-    append(out, db.GetDebugComponents());
-    StringList names = db.GetComponents();
-    append(out, names);
-    for (const char* extra : {"", "*", "nothing", "kelvane", "lanex_bram_if_cntlr"})
-        names.push_back(extra);
-    for (const StringBase& name : names) {
-        append(out, db.GetProcessors(name));
-        append(out, db.GetComponents(name));
-        append(out, db.GetPeripherals(name));
-        append(out, db.GetCoprocessors(name));
-        out.push_back(std::to_string(db.HasComponent(name)));
-        append(out, db.GetProcessorType(name));
-        append(out, db.GetProcessorVersion(name));
-        append(out, db.GetComponentType(name));
-        append(out, db.GetComponentVersion(name));
-        append(out, db.GetComponentClass(name));
-        append(out, db.ClassifyMemory(db.GetComponentType(name)));
-        append(out, db.GetParameterStrValue(name, "C_ID"));
-        append(out, db.GetDebugConnectedProcessors(name));
-        for (unsigned filter : {0u, 1u, 6u})
-            for (const auto& r : db.GetAddressRanges(name, filter, filter, 0)) {
-                append(out, r->GetPeriph());
-                append(out, r->GetRangeId());
-                out.push_back(
-                    std::to_string(r->GetBaseAddr()) + "-" + std::to_string(r->GetHighAddr()) +
-                    "/" + std::to_string(r->GetSize()) + "/" + std::to_string(r->GetRangeType()) +
-                    "/" + std::to_string(r->GetAccessType()) + "/" +
-                    std::to_string(r->GetAccessPerm()));
-            }
-    }
-    return out;
-}
-
 // Runs work on THREADS threads at once; each repeats it until it has run at least minRounds
 // times and for at least the given time. Returns how many rounds disagreed with expected.
 template <class Work>
@@ -137,12 +88,12 @@ TEST(ConcurrentReaders, EveryQueryOnOneDatabaseAnswersAsOnOneThread) {
     TempFile file(busyDescription());
     const boost::shared_ptr<HwDb> db = CreateHwDb(file.path().c_str());
     ASSERT_TRUE(db);
-    const std::vector<std::string> expected = everyAnswer(*db);
+    const std::vector<std::string> expected = everyAnswer(*db, {"C_ID"});
     ASSERT_GT(expected.size(), 1000u);
     EXPECT_EQ(mismatchesOnThreads(expected, 3, std::chrono::seconds(2),
                                   [&] {
                                       const HwDb copy(*db);  // copies share the implementation
-                                      return everyAnswer(copy);
+                                      return everyAnswer(copy, {"C_ID"});
                                   }),
               0);
 }
@@ -151,12 +102,13 @@ TEST(ConcurrentReaders, LoadsOnManyThreadsAnswerAsOnOne) {
     TempFile file(busyDescription());
     const boost::shared_ptr<HwDb> db = CreateHwDb(file.path().c_str());
     ASSERT_TRUE(db);
-    const std::vector<std::string> expected = everyAnswer(*db);
+    const std::vector<std::string> expected = everyAnswer(*db, {"C_ID"});
     EXPECT_EQ(mismatchesOnThreads(expected, 2, std::chrono::milliseconds(500),
                                   [&] {
                                       const boost::shared_ptr<HwDb> own =
                                           CreateHwDb(file.path().c_str());
-                                      return own ? everyAnswer(*own) : std::vector<std::string>();
+                                      return own ? everyAnswer(*own, {"C_ID"})
+                                                 : std::vector<std::string>();
                                   }),
               0);
 }

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "../EveryAnswer.h"
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define HOSTILE_SANITIZED 1
 #elif defined(__has_feature)
@@ -32,6 +34,7 @@
 #endif
 
 using namespace TarvoHwDb;
+using TarvoHwDb::test::everyAnswer;
 
 namespace {
 
@@ -106,58 +109,31 @@ void expectCode(const std::string& path, unsigned expected) {
            "load code " + std::to_string(code) + ", expected " + std::to_string(expected));
 }
 
-// Every text that any query gives for the names of the description.
-std::vector<std::string> allAnswers(const HwDb& db) {
-    std::vector<std::string> out;
-    auto add = [&](const StringBase& s) { out.emplace_back(s.c_str(), s.length()); };
-    auto addAll = [&](const StringList& list) {
-        for (const StringBase& s : list) add(s);
-    };
-    add(db.GetHwSpecVersion());
-    add(db.GetFPGAArchitecture());
-    add(db.GetFPGADevice());
-    add(db.GetFPGAPackage());
-    add(db.GetFPGASpeedGrade());
-    addAll(db.GetProcessors());
-    addAll(db.GetDebugComponents());
-    StringList names = db.GetComponents();
-    names.push_back("*");
-    for (const StringBase& name : names) {
-        add(db.GetComponentType(name));
-        add(db.GetComponentVersion(name));
-        add(db.GetComponentClass(name));
-        addAll(db.GetPeripherals(name));
-        addAll(db.GetDebugConnectedProcessors(name));
-        for (const char* param : {"C_SECRET", "*", "C_KV_DBG_PORTS"})
-            add(db.GetParameterStrValue(name, param));
-        for (const auto& range : db.GetAddressRanges(name, 0, 0, 0)) {
-            add(range->GetPeriph());
-            add(range->GetRangeId());
-        }
-    }
-    return out;
-}
-
 const std::string SECRET = "TOP-SECRET-d41d8cd98f00b204";
 
 // Loads path and checks that, whatever the code, no answer carries the secret's text.
-void expectNoSecret(const std::string& path) {
+bool secretShows(const std::string& path) {
     boost::shared_ptr<HwDb> db;
     load(path, &db);
-    if (!db) return;
-    for (const std::string& answer : allAnswers(*db))
-        expect(answer.find(SECRET) == std::string::npos, "the secret reached an answer");
+    if (!db) return false;
+    for (const std::string& answer : everyAnswer(*db, {"C_SECRET", "*", "C_KV_DBG_PORTS"}))
+        if (answer.find(SECRET) != std::string::npos) return true;
+    return false;
 }
 
-std::string moduleWith(const std::string& attrs) {
-    return "<MODULES><MODULE INSTANCE=\"m\" " + attrs +
-           "><PARAMETERS><PARAMETER NAME=\"C_SECRET\" VALUE=\"&leak;\"/></PARAMETERS>"
-           "</MODULE></MODULES>\n";
+void expectNoSecret(const std::string& path) {
+    expect(!secretShows(path), "the secret reached an answer");
 }
+
+// A module whose parameter value and type would carry the secret if the declarations were read.
+const char* const SECRET_MODULE =
+    "<MODULES><MODULE INSTANCE=\"m\"><PARAMETERS><PARAMETER NAME=\"C_SECRET\" "
+    "VALUE=\"&leak;\"/></PARAMETERS></MODULE></MODULES>\n";
 
 // The ways a document can name another file; name is put in place of @.
 std::vector<std::string> referencesTo(const std::string& name) {
-    const std::string body = "<SYSTEMINFO DEVICE=\"dev\">&leak;</SYSTEMINFO>" + moduleWith("");
+    const std::string body =
+        std::string("<SYSTEMINFO DEVICE=\"dev\">&leak;</SYSTEMINFO>") + SECRET_MODULE;
     return {
         // a general entity, used in content and in an attribute value (code 1 there)
         "<!DOCTYPE SYSTEM [<!ENTITY leak SYSTEM \"" + name +
@@ -193,6 +169,11 @@ std::string secretDtd() {
 
 void externalFile() {
     Scratch dir;
+    // The same declarations in the document's own subset do reach the answers: the check sees.
+    expect(secretShows(dir.write("inline.xml", "<!DOCTYPE SYSTEM [" + secretDtd() +
+                                                   "]>\n<SYSTEM QLNVERSION=\"1.2\"><SYSTEMINFO/>" +
+                                                   SECRET_MODULE + "</SYSTEM>")),
+           "declarations in the document itself take effect");
     dir.write("secret.dtd", secretDtd());
     for (const std::string& target :
          {dir.path("secret.dtd"), std::string("secret.dtd"), "file://" + dir.path("secret.dtd")}) {
@@ -250,7 +231,7 @@ void deepNesting() {
     expect(code == HwDb::ERROR_NONE, "load code " + std::to_string(code));
     expect(db->GetComponents().size() == 1, "only the outermost module is a module of MODULES");
     expect(db->HasComponent("m") == 1, "the outermost module is found");
-    allAnswers(*db);
+    everyAnswer(*db, {"C_ID"});
     // Unclosed, the same depth is not well-formed.
     expectCode(dir.write("deep-open.xml", {{std::string(HEAD) + INFO, 1}, {"<MODULE>", depth}}),
                HwDb::ERROR_NOT_WELL_FORMED);
