@@ -1,0 +1,130 @@
+"""Read an FPGA embedded system's hardware description.
+
+    import tarvo_hwdb as hw
+    db = hw.open("design.xml")
+    for cpu in db.processors():
+        for r in db.address_ranges(cpu, type=hw.RangeType.MEMORY):
+            print(cpu, r.periph, hex(r.base), hex(r.high))
+
+A loaded Database never changes. Queries never fail: nothing found is "", [] or False.
+Texts are str (UTF-8); paths are str, bytes or os.PathLike.
+"""
+
+import errno as _errno
+import functools as _functools
+import os as _os
+import stat as _stat
+import tempfile as _tempfile
+
+from ._tarvo_hwdb import (
+    Access,
+    AddrPair,
+    AddrRange,
+    BusIf,
+    Database,
+    Fpga,
+    LoadCode,
+    Perm,
+    RangeType,
+    __version__,
+    _load,
+    is_valid,
+)
+
+__all__ = [
+    "Access",
+    "AddrPair",
+    "AddrRange",
+    "BusIf",
+    "Database",
+    "Fpga",
+    "LoadCode",
+    "LoadError",
+    "Perm",
+    "RangeType",
+    "classify_memory",
+    "is_valid",
+    "open",
+]
+
+_REASONS = {
+    LoadCode.NOT_WELL_FORMED: "not a well-formed description (or no SYSTEMINFO element)",
+    LoadCode.DTD_CHECK_FAILED: "the DTD check failed",
+    LoadCode.DESIGN_HAS_ERRORS: "the design is marked as having errors (HAS_ERRORS)",
+    LoadCode.UNSUPPORTED_VERSION: "unsupported format version (QLNVERSION)",
+}
+
+
+class LoadError(OSError):
+    """A description that does not load.
+
+    ``code`` is the library's LoadCode (NOT_WELL_FORMED, DESIGN_HAS_ERRORS or
+    UNSUPPORTED_VERSION), ``filename`` the path as given. When the file cannot be read at
+    all, ``errno`` and ``strerror`` say why, as for any OSError; otherwise they are None.
+    """
+
+    def __init__(self, code, filename, reason=None, errno=None):
+        """Makes the error for load code `code` of `filename`; `reason` defaults to the
+        code's usual text, or to os.strerror(errno) when errno is given."""
+        if reason is None:
+            reason = _os.strerror(errno) if errno else _REASONS.get(code, "unknown load code")
+        super().__init__(reason)
+        self.code = LoadCode(code) if code in LoadCode._value2member_map_ else code
+        self.filename = filename
+        self.errno = errno
+        self.strerror = reason if errno else None
+
+    def __str__(self):
+        """cannot load 'path': reason (load code N)"""
+        return "cannot load %r: %s (load code %d)" % (self.filename, self.args[0], self.code)
+
+    def __reduce__(self):
+        """Pickles with the code, path, reason and errno."""
+        return (type(self), (self.code, self.filename, self.args[0], self.errno))
+
+
+def _unreadable(path):
+    """The errno that says why path cannot be read at all, or None when it is a file."""
+    try:
+        mode = _os.stat(path).st_mode
+    except (OSError, ValueError) as e:
+        return getattr(e, "errno", None)
+    if _stat.S_ISDIR(mode):
+        return _errno.EISDIR
+    return None if _os.access(path, _os.R_OK) else _errno.EACCES
+
+
+def open(path):
+    """Loads the hardware description at `path` (str, bytes or os.PathLike).
+
+    Returns the Database. Raises LoadError, with the load code in ``.code``, when the file
+    cannot be read, is not a well-formed description, is marked as having errors, or has an
+    unsupported format version. The GIL is released while the file loads.
+    """
+    path = _os.fspath(path)
+    db, code = _load(path)
+    if db is None:
+        err = _unreadable(path) if code == LoadCode.NOT_WELL_FORMED else None
+        raise LoadError(code, path, errno=err)
+    return db
+
+
+# The smallest description that loads; the memory class of a type depends on nothing else.
+_EMPTY_DESCRIPTION = b'<SYSTEM QLNVERSION="1.2"><SYSTEMINFO/></SYSTEM>\n'
+
+
+@_functools.lru_cache(maxsize=None)
+def _classifier():
+    """A database of the empty description, to ask classify_memory without one of the
+    caller's."""
+    with _tempfile.TemporaryDirectory(prefix="tarvo_hwdb-") as folder:
+        path = _os.path.join(folder, "empty.xml")
+        with _os.fdopen(_os.open(path, _os.O_WRONLY | _os.O_CREAT | _os.O_EXCL, 0o600), "wb") as f:
+            f.write(_EMPTY_DESCRIPTION)
+        return open(path)
+
+
+def classify_memory(type):
+    """The memory class of a memory-controller module type: "BRAM", "EXT_DRAM",
+    "EXT_SRAM_FLASH" or "OTHER". The same answer as Database.classify_memory gives."""
+    return _classifier().classify_memory(type)
