@@ -1,0 +1,68 @@
+// Loading through the implementation's constructor keeps the reader's error position, which the
+// public factory does not report.
+#include "LoadDiagnostics.h"
+
+#include "hwdb/QuillonHwDbImp.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+
+namespace {
+
+// The format version of a file that loaded far enough to have one, for the reason text.
+std::string formatVersionOf(const std::string& path) {
+    boost::shared_ptr<XmlElement> root =
+        XmlReader::readFile(path.c_str(), false, XmlReadOptions(), nullptr);
+    const char* version = root ? root->getAttribute("QLNVERSION") : nullptr;
+    return version ? version : "";
+}
+
+}  // namespace
+
+LoadResult loadDescription(const std::string& path) {
+    LoadResult result;
+    QuillonHwDbImp* imp = new QuillonHwDbImp(path.c_str(), &result.code, &result.parseError);
+    if (imp->IsLoaded())
+        result.db.reset(new HwDb(imp));
+    else
+        delete imp;
+    return result;
+}
+
+const char* loadCodeName(unsigned code) {
+    switch (code) {
+        case HwDb::ERROR_NONE: return "ERROR_NONE";
+        case HwDb::ERROR_NOT_WELL_FORMED: return "ERROR_NOT_WELL_FORMED";
+        case HwDb::ERROR_DTD_CHECK_FAILED: return "ERROR_DTD_CHECK_FAILED";
+        case HwDb::ERROR_DESIGN_HAS_ERRORS: return "ERROR_DESIGN_HAS_ERRORS";
+        case HwDb::ERROR_UNSUPPORTED_VERSION: return "ERROR_UNSUPPORTED_VERSION";
+    }
+    return "ERROR_UNKNOWN";
+}
+
+std::string describeLoadFailure(const std::string& path, const LoadResult& result) {
+    const XmlReadError& e = result.parseError;
+    std::string head = path + ": " + loadCodeName(result.code) + ": ";
+    switch (result.code) {
+        case HwDb::ERROR_NOT_WELL_FORMED:
+            if (e.failed && e.line > 0)
+                return path + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " +
+                       e.message + " (ERROR_NOT_WELL_FORMED)";
+            if (e.failed) return head + e.message;
+            return head + "the document element has no SYSTEMINFO child";
+        case HwDb::ERROR_UNSUPPORTED_VERSION: {
+            std::string version = formatVersionOf(path);
+            return head +
+                   (version.empty() ? std::string("no format version (QLNVERSION)")
+                                    : "format version \"" + version + "\" is not supported") +
+                   "; it must begin with \"1.\"";
+        }
+        case HwDb::ERROR_DESIGN_HAS_ERRORS:
+            return head +
+                   "the design tools marked the design as having errors (HAS_ERRORS=\"TRUE\")";
+    }
+    return head + "does not load";
+}
+
+}  // namespace Tool
+}  // namespace TarvoHwDb
