@@ -64,7 +64,7 @@ StringBase QuillonHwDbImp::GetProcessorVersion(const StringBase& instance) const
 
 unsigned char QuillonHwDbImp::HasComponent(const StringBase& instance) const {
     if (instance.empty()) return 0;
-    return select(StringBase::doFormat(MODULE_EXISTS, instance.c_str()))->empty() ? 0 : 1;
+    return matchesAny(StringBase::doFormat(MODULE_EXISTS, instance.c_str())) ? 1 : 0;
 }
 
 StringBase QuillonHwDbImp::GetComponentType(const StringBase& instance) const {

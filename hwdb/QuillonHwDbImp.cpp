@@ -60,9 +60,13 @@ bool QuillonHwDbImp::isFlatLayout() const {
 
 XmlElementListPtr QuillonHwDbImp::select(const StringBase& path) const { return root->query(path); }
 
+bool QuillonHwDbImp::matchesAny(const StringBase& path) const {
+    return root->queryFirst(path) != nullptr;
+}
+
 StringBase QuillonHwDbImp::firstMatchAttribute(const StringBase& path, const char* name) const {
-    XmlElementListPtr matches = select(path);
-    return matches->empty() ? StringBase() : StringBase(matches->front()->getAttribute(name));
+    const XmlElement* first = root->queryFirst(path);
+    return first ? StringBase(first->getAttribute(name)) : StringBase();
 }
 
 StringBase QuillonHwDbImp::moduleAttribute(const StringBase& instance, const char* name) const {

@@ -61,6 +61,8 @@ private:
     bool isFlatLayout() const;
     // The matches of path on the document element.
     XmlElementListPtr select(const StringBase& path) const;
+    // Whether path matches anything.
+    bool matchesAny(const StringBase& path) const;
     // Attribute name of the first match of path; "" when nothing matches or it is absent.
     StringBase firstMatchAttribute(const StringBase& path, const char* name) const;
     StringBase moduleAttribute(const StringBase& instance, const char* name) const;

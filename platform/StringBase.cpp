@@ -113,35 +113,39 @@ StringBase StringBase::doFormat(const char* format, ...) {
     StringBase result;
     if (!format) return result;
     std::string& out = result.m_text;
-    out.reserve(std::strlen(format) + 32);
+    out.reserve(std::strlen(format) + 64);
     va_list args;
     va_start(args, format);
-    for (const char* p = format; *p; ++p) {
-        if (*p != '%') {
-            out.push_back(*p);
-            continue;
-        }
+    const char* p = format;
+    for (;;) {
+        // Copy the literal run up to the next directive in one go.
+        const char* run = p;
+        p = std::strchr(run, '%');
+        if (!p) p = run + std::strlen(run);
+        out.append(run, static_cast<std::size_t>(p - run));
+        if (!*p) break;
         switch (p[1]) {
         case 's': {
             const char* s = va_arg(args, const char*);
             if (s) out.append(s);
-            ++p;
+            p += 2;
             break;
         }
         case 'd':
             appendDecimal(out, va_arg(args, int));
-            ++p;
+            p += 2;
             break;
         case 'u':
             appendDecimal(out, va_arg(args, unsigned));
-            ++p;
+            p += 2;
             break;
         case '%':
             out.push_back('%');
-            ++p;
+            p += 2;
             break;
         default:  // unknown directive (or a lone % at the end): copied as it stands
             out.push_back('%');
+            ++p;
             break;
         }
     }

@@ -42,8 +42,13 @@ public:
 private:
     void grow();
 
+    struct Slot {
+        std::uint32_t id;    // NONE when empty
+        std::uint32_t hash;  // of the name: most probes end without a text comparison
+    };
+
     std::vector<std::string> m_texts;
-    std::vector<std::uint32_t> m_slots;
+    std::vector<Slot> m_slots;
 };
 
 // One element of the tree. Elements are reached only through the tree that owns them and
@@ -56,12 +61,15 @@ public:
     // [@A = v], [(@A = v)] or [(@A = v) and (@B = w) ...] predicate) selects below this one,
     // in document order. Never null; empty when nothing matches or the path does not parse.
     XmlElementListPtr query(const StringBase& path) const;
+    // The first element that query(path) would return, or null: the same path run the same
+    // way, without building the list.
+    const XmlElement* queryFirst(const StringBase& path) const;
 
-    const char* getName() const;               // the element's name
-    std::size_t getAttributeCount() const;     // attributes, in document order
+    const char* getName() const;                         // the element's name
+    std::size_t getAttributeCount() const;               // attributes, in document order
     const char* getAttributeName(std::size_t i) const;   // null past the end
     const char* getAttributeValue(std::size_t i) const;  // null past the end
-    XmlElementList getChildren() const;        // child elements, in document order
+    XmlElementList getChildren() const;                  // child elements, in document order
 
 private:
     friend class XmlDocument;
@@ -87,25 +95,25 @@ public:
     std::uint32_t attrBegin(std::uint32_t e) const { return m_elements[e].m_firstAttr; }
     std::uint32_t attrEnd(std::uint32_t e) const {
         return e + 1 < m_elements.size() ? m_elements[e + 1].m_firstAttr
-                                         : static_cast<std::uint32_t>(m_attrNames.size());
+                                         : static_cast<std::uint32_t>(m_attrs.size());
     }
-    std::uint32_t attrName(std::uint32_t a) const { return m_attrNames[a]; }
-    const char* attrValue(std::uint32_t a) const { return m_arena.data() + m_attrValues[a]; }
+    std::uint32_t attrName(std::uint32_t a) const { return m_attrs[a].name; }
+    const char* attrValue(std::uint32_t a) const { return m_arena.data() + m_attrs[a].value; }
     // The value of attribute id name on element e, or null.
     const char* findAttribute(std::uint32_t e, std::uint32_t name) const;
     const NameTable& names() const { return m_names; }
 
     bool isIndexed(std::uint32_t attrName) const {
-        return attrName < m_indexedNames.size() && m_indexedNames[attrName];
+        return attrName < m_indexOrdinal.size() && m_indexOrdinal[attrName] != 0;
     }
     // Calls visit(child) for each child of parent named childName whose attribute attrName is
     // exactly value, in document order. Only for an attribute that isIndexed.
     template <class Visit>
     void forEachIndexed(std::uint32_t parent, std::uint32_t childName, std::uint32_t attrName,
                         const char* value, std::size_t length, Visit visit) const {
-        for (std::uint32_t occ = findChain(parent, childName, attrName, value, length);
-             occ != NONE; occ = m_indexNext[occ])
-            visit(m_indexElem[occ]);
+        for (std::uint32_t occ = findChain(parent, childName, attrName, value, length); occ != NONE;
+             occ = m_index[occ].next)
+            visit(m_index[occ].elem);
     }
 
     std::size_t memoryBytes() const;  // what the tree and its index hold, for the benchmarks
@@ -115,23 +123,46 @@ private:
 
     std::uint32_t findChain(std::uint32_t parent, std::uint32_t childName, std::uint32_t attrName,
                             const char* value, std::size_t length) const;
-    bool occurrenceMatches(std::uint32_t occ, std::uint32_t parent, std::uint32_t childName,
-                           std::uint32_t attrName, const char* value, std::size_t length) const;
-    void buildIndex(const std::vector<std::string>& indexedAttributes);
+    bool headMatches(std::uint32_t occ, std::uint32_t parent, std::uint32_t childName,
+                     std::uint32_t attrName, const char* value, std::size_t length) const;
+    // The hash of an index key, as loading records it and lookups recompute it.
+    static std::uint32_t keyHash(std::uint32_t parent, std::uint32_t childName,
+                                 std::uint32_t attrName, const char* value, std::size_t length);
+    // Links the occurrences that loading recorded into chains and fills the slot table.
+    void buildIndex();
+    // Asks the system to back the large arrays with huge pages: lookups jump across them at
+    // random, and on a large description page-table walks would otherwise dominate.
+    // Runs once their room is reserved, before they fill.
+    void preferHugePages() const;
+    // After the load: what the arrays reserved and did not use leaves memory.
+    void releaseUnusedRoom() const;
 
     NameTable m_names;
     std::vector<XmlElement> m_elements;
-    std::vector<std::uint32_t> m_attrNames;
-    std::vector<std::uint32_t> m_attrValues;  // offsets into m_arena
+    // An attribute: its interned name and where its value starts in m_arena. Name and value
+    // offset sit side by side, so reading one attribute touches one place.
+    struct Attribute {
+        std::uint32_t name;
+        std::uint32_t value;
+    };
+    std::vector<Attribute> m_attrs;
     std::vector<char> m_arena;
 
-    // Index of (parent, child name, attribute name, value) -> children in document order:
-    // a slot holds the first occurrence of a key, m_indexNext chains the later ones.
-    std::vector<bool> m_indexedNames;
+    // Index of (parent, child name, attribute name, value) -> children in document order.
+    // Loading records one occurrence per indexed attribute, in document order.
+    std::vector<std::uint8_t> m_indexOrdinal;  // per name id: 1 + its place among the indexed
+    // The slot table, in two arrays: per slot a 16-bit tag (0 when empty; else 8 bits of the
+    // key's hash above the ordinal of its attribute name) and the key's first occurrence.
+    // Probes read the small tag array and touch the tree only when a tag agrees.
+    std::vector<std::uint16_t> m_indexTags;
     std::vector<std::uint32_t> m_indexSlots;
-    std::vector<std::uint32_t> m_indexElem;  // per occurrence: the child element
-    std::vector<std::uint32_t> m_indexAttr;  // per occurrence: the attribute that keys it
-    std::vector<std::uint32_t> m_indexNext;
+    // An occurrence: the child element, and the next occurrence of its key or NONE (while
+    // loading, the hash of its key).
+    struct Occurrence {
+        std::uint32_t elem;
+        std::uint32_t next;
+    };
+    std::vector<Occurrence> m_index;
 };
 
 }  // namespace TarvoHwDb

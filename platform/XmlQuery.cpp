@@ -10,6 +10,7 @@
 // matches nothing. Matches come in document order.
 #include "platform/XmlDocument.h"
 
+#include <boost/container/small_vector.hpp>
 #include <boost/make_shared.hpp>
 #include <cstring>
 
@@ -123,8 +124,12 @@ class XmlQueryRunner {
 public:
     explicit XmlQueryRunner(const XmlDocument& doc) : m_doc(doc) {}
 
+    template <class Out>
+    void run(const XmlElement& self, const StringBase& path, Out& out) const;
+
     // Appends to out the children of context that step selects.
-    void select(std::uint32_t context, const Step& step, XmlElementList& out) const {
+    template <class List>
+    void select(std::uint32_t context, const Step& step, List& out) const {
         const Condition* key = indexedCondition(step);
         if (key) {
             m_doc.forEachIndexed(context, step.name, key->attr, key->value, key->length,
@@ -171,24 +176,59 @@ private:
     const XmlDocument& m_doc;
 };
 
+namespace {
+
+// Keeps the first element it is given; the matches of one step come in document order.
+struct FirstMatch {
+    const XmlElement* first = nullptr;
+    void push_back(const XmlElement* e) {
+        if (!first) first = e;
+    }
+};
+
+}  // namespace
+
+// Runs path from self and hands the matches of its last step to out. Steps before the last
+// collect into two small buffers that take turns, so a short path allocates nothing.
+template <class Out>
+void XmlQueryRunner::run(const XmlElement& self, const StringBase& path, Out& out) const {
+    typedef boost::container::small_vector<const XmlElement*, 16> Scratch;
+    PathParser parser(path.c_str(), path.c_str() + path.length(), m_doc.names());
+    Scratch scratch[2];
+    const XmlElement* const start = &self;
+    const XmlElement* const* context = &start;
+    std::size_t contextSize = 1;
+    Step step;
+    for (int turn = 0;; turn ^= 1) {
+        if (!parser.next(step)) return;
+        const bool last = parser.atEnd();
+        if (selectsNothing(step)) return;
+        if (last) {
+            // A path that fails to parse matches nothing, so out sees nothing before this.
+            for (std::size_t i = 0; i < contextSize; ++i)
+                select(m_doc.indexOf(*context[i]), step, out);
+            return;
+        }
+        Scratch& next = scratch[turn];
+        next.clear();
+        for (std::size_t i = 0; i < contextSize; ++i)
+            select(m_doc.indexOf(*context[i]), step, next);
+        if (next.empty()) return;  // later steps cannot find anything below nothing
+        context = next.data();
+        contextSize = next.size();
+    }
+}
+
 XmlElementListPtr XmlElement::query(const StringBase& path) const {
     XmlElementListPtr result = boost::make_shared<XmlElementList>();
-    PathParser parser(path.c_str(), path.c_str() + path.length(), m_doc->names());
-    XmlQueryRunner runner(*m_doc);
-    XmlElementList context(1, this);
-    Step step;
-    do {
-        if (!parser.next(step)) {
-            result->clear();
-            return result;
-        }
-        result->clear();
-        if (!XmlQueryRunner::selectsNothing(step))
-            for (const XmlElement* e : context) runner.select(m_doc->indexOf(*e), step, *result);
-        if (result->empty()) return result;  // later steps cannot find anything below nothing
-        if (!parser.atEnd()) context.swap(*result);
-    } while (!parser.atEnd());
+    XmlQueryRunner(*m_doc).run(*this, path, *result);
     return result;
+}
+
+const XmlElement* XmlElement::queryFirst(const StringBase& path) const {
+    FirstMatch match;
+    XmlQueryRunner(*m_doc).run(*this, path, match);
+    return match.first;
 }
 
 }  // namespace TarvoHwDb

@@ -3,26 +3,38 @@
 #include "platform/XmlReader.h"
 
 #include <expat.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace TarvoHwDb {
 
 class XmlTreeBuilder {
 public:
-    explicit XmlTreeBuilder(std::size_t expectedBytes) : m_doc(new XmlDocument) {
+    // With indexed given, occurrences of those attributes are recorded for the index.
+    XmlTreeBuilder(std::size_t expectedBytes, const std::vector<std::string>* indexed)
+        : m_doc(new XmlDocument) {
+        XmlDocument& d = *m_doc;
         // Rough shares of a typical description; reserved memory that stays unused costs no
         // resident pages.
-        m_doc->m_elements.reserve(expectedBytes / 48 + 16);
-        m_doc->m_attrNames.reserve(expectedBytes / 20 + 16);
-        m_doc->m_attrValues.reserve(expectedBytes / 20 + 16);
-        m_doc->m_arena.reserve(expectedBytes / 3 + 64);
+        d.m_elements.reserve(expectedBytes / 48 + 16);
+        d.m_attrs.reserve(expectedBytes / 20 + 16);
+        d.m_arena.reserve(expectedBytes / 2 + 64);
+        if (indexed) d.m_index.reserve(expectedBytes / 48 + 16);
+        d.preferHugePages();
+        if (!indexed) return;
+        // At most 255 names fit a tag's ordinal byte; any further name is simply not indexed.
+        std::uint8_t ordinal = 0;
+        for (const std::string& name : *indexed) {
+            if (ordinal == 255) break;
+            const std::uint32_t id = intern(name.data(), name.size());
+            if (!d.m_indexOrdinal[id]) d.m_indexOrdinal[id] = ++ordinal;
+        }
     }
 
     static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
@@ -35,9 +47,10 @@ public:
     void attach(XML_Parser parser) { m_parser = parser; }
     bool tooLarge() const { return m_tooLarge; }
 
-    boost::shared_ptr<XmlElement> finish(bool index, const XmlReadOptions& options) {
+    boost::shared_ptr<XmlElement> finish() {
         if (m_doc->m_elements.empty()) return boost::shared_ptr<XmlElement>();
-        if (index) m_doc->buildIndex(options.indexedAttributes);
+        m_doc->releaseUnusedRoom();  // before the index's tables add to the peak
+        m_doc->buildIndex();
         boost::shared_ptr<XmlDocument> doc(m_doc.release());
         return boost::shared_ptr<XmlElement>(doc, &doc->m_elements[0]);
     }
@@ -47,37 +60,78 @@ private:
     // grow past what its file size promises, so the limit is checked as the tree grows.
     static const std::size_t LIMIT = 0xFFFF0000u;
 
+    // The parser hands over the same few name texts again and again, often at the same
+    // address; a small cache by address (its text checked) saves hashing them each time.
+    struct CachedName {
+        const char* text = nullptr;
+        std::uint32_t id = 0;
+        std::uint32_t length = 0;
+    };
+
+    static bool sameText(const char* text, const char* known, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i)
+            if (text[i] != known[i]) return false;  // stops at text's end, as known holds no NUL
+        return text[length] == '\0';
+    }
+
+    std::uint32_t intern(const char* text, std::size_t length) {
+        XmlDocument& d = *m_doc;
+        const std::uint32_t id = d.m_names.intern(text, length);
+        if (d.m_indexOrdinal.size() <= id) d.m_indexOrdinal.resize(id + 1, 0);
+        return id;
+    }
+
+    std::uint32_t nameId(const char* text) {
+        CachedName& c = m_cache[(reinterpret_cast<std::uintptr_t>(text) >> 3) % CACHE];
+        if (c.text == text && sameText(text, m_doc->m_names.text(c.id), c.length)) return c.id;
+        const std::size_t length = std::strlen(text);
+        c.text = text;
+        c.id = intern(text, length);
+        c.length = static_cast<std::uint32_t>(length);
+        return c.id;
+    }
+
     void start(const XML_Char* name, const XML_Char** atts) {
         XmlDocument& d = *m_doc;
-        if (d.m_arena.size() > LIMIT || d.m_attrNames.size() > LIMIT / 2 ||
+        if (d.m_arena.size() > LIMIT || d.m_attrs.size() > LIMIT / 2 ||
             d.m_elements.size() > LIMIT / 2) {
             m_tooLarge = true;
             XML_StopParser(m_parser, XML_FALSE);
             return;
         }
+        const std::uint32_t self = static_cast<std::uint32_t>(d.m_elements.size());
         XmlElement e;
         e.m_doc = &d;
-        e.m_name = d.m_names.intern(name, std::strlen(name));
-        e.m_firstAttr = static_cast<std::uint32_t>(d.m_attrNames.size());
+        e.m_name = nameId(name);
+        e.m_firstAttr = static_cast<std::uint32_t>(d.m_attrs.size());
         e.m_end = 0;
         e.m_parent = m_open.empty() ? XmlDocument::NONE : m_open.back();
-        m_open.push_back(static_cast<std::uint32_t>(d.m_elements.size()));
+        m_open.push_back(self);
         d.m_elements.push_back(e);
         for (; atts[0]; atts += 2) {
-            d.m_attrNames.push_back(d.m_names.intern(atts[0], std::strlen(atts[0])));
-            d.m_attrValues.push_back(static_cast<std::uint32_t>(d.m_arena.size()));
-            d.m_arena.insert(d.m_arena.end(), atts[1], atts[1] + std::strlen(atts[1]) + 1);
+            const std::uint32_t attr = nameId(atts[0]);
+            const std::size_t length = std::strlen(atts[1]);
+            d.m_attrs.push_back({attr, static_cast<std::uint32_t>(d.m_arena.size())});
+            d.m_arena.insert(d.m_arena.end(), atts[1], atts[1] + length + 1);
+            if (d.m_indexOrdinal[attr]) {
+                d.m_index.push_back(
+                    {self, XmlDocument::keyHash(e.m_parent, e.m_name, attr, atts[1], length)});
+            }
         }
     }
 
     void end() {
         if (m_tooLarge) return;
-        m_doc->m_elements[m_open.back()].m_end = static_cast<std::uint32_t>(m_doc->m_elements.size());
+        m_doc->m_elements[m_open.back()].m_end =
+            static_cast<std::uint32_t>(m_doc->m_elements.size());
         m_open.pop_back();
     }
 
+    static const std::size_t CACHE = 64;
+
     std::unique_ptr<XmlDocument> m_doc;
     std::vector<std::uint32_t> m_open;  // indices of the elements not yet closed
+    CachedName m_cache[CACHE];
     XML_Parser m_parser = nullptr;
     bool m_tooLarge = false;
 };
@@ -199,7 +253,7 @@ boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index,
 
     ParserHandle handle;
     if (!handle.parser) throw std::bad_alloc();
-    XmlTreeBuilder builder(expected);
+    XmlTreeBuilder builder(expected, index ? &options.indexedAttributes : nullptr);
     setUp(handle.parser, builder);
 
     std::size_t total = 0;
@@ -223,7 +277,7 @@ boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index,
         }
         if (n == 0) break;
     }
-    return builder.finish(index, options);
+    return builder.finish();
 }
 
 boost::shared_ptr<XmlElement> XmlReader::readBuffer(const char* data, std::size_t size, bool index,
@@ -236,7 +290,7 @@ boost::shared_ptr<XmlElement> XmlReader::readBuffer(const char* data, std::size_
     }
     ParserHandle handle;
     if (!handle.parser) throw std::bad_alloc();
-    XmlTreeBuilder builder(size);
+    XmlTreeBuilder builder(size, index ? &options.indexedAttributes : nullptr);
     setUp(handle.parser, builder);
     std::size_t offset = 0;
     do {
@@ -249,7 +303,7 @@ boost::shared_ptr<XmlElement> XmlReader::readBuffer(const char* data, std::size_
         }
         offset += n;
     } while (offset < size);
-    return builder.finish(index, options);
+    return builder.finish();
 }
 
 }  // namespace TarvoHwDb
