@@ -1,7 +1,7 @@
 // Fuzz target: the input bytes as a path on a fixed tree, and as attribute values that a
 // formatted query template must find again.
 //  - Any path: the indexed and the unindexed tree answer the same, in document order, and only
-//    with elements of the tree.
+//    with elements of the tree; the first match alone is the list's first element.
 //  - The input split in two becomes the INSTANCE of an added module and the NAME of its
 //    parameter; the parameter template formatted with the values as read back must find exactly
 //    what a plain walk of the tree finds.
@@ -88,10 +88,18 @@ std::size_t countElements(const XmlElement& root) {
     return count;
 }
 
+// The first match, taken without building the list, is the list's first element.
+void checkFirstMatch(const XmlElement& root, const XmlElementList& all, const StringBase& path) {
+    FUZZ_CHECK(root.queryFirst(path) == (all.empty() ? nullptr : all.front()));
+}
+
 void checkSameAnswer(const XmlElement& indexed, const XmlElement& scanned, const StringBase& path) {
     static const std::size_t count = countElements(indexed);
-    FUZZ_CHECK(positions(indexed, *indexed.query(path), count) ==
-               positions(scanned, *scanned.query(path), count));
+    const XmlElementListPtr fromIndex = indexed.query(path);
+    const XmlElementListPtr fromScan = scanned.query(path);
+    FUZZ_CHECK(positions(indexed, *fromIndex, count) == positions(scanned, *fromScan, count));
+    checkFirstMatch(indexed, *fromIndex, path);
+    checkFirstMatch(scanned, *fromScan, path);
 }
 
 void checkAnyPath(const StringBase& path) {
