@@ -138,7 +138,19 @@ private:
 
 namespace {
 
-const int CHUNK = 64 * 1024;
+const std::size_t CHUNK = 64 * 1024;
+const std::size_t MAX_CHUNK = std::size_t(1) << 30;
+
+// How much to hand the parser next. A token longer than a chunk (a huge attribute, say) is
+// scanned again from its start each time more bytes arrive; handing over at least as much again
+// as the parser still holds unparsed keeps that work linear in the token's length instead of
+// quadratic, and at most doubles what the parser buffers anyway.
+std::size_t nextChunk(XML_Parser parser, std::size_t fed) {
+    const XML_Index index = XML_GetCurrentByteIndex(parser);
+    const std::size_t parsed = index < 0 ? fed : static_cast<std::size_t>(index);
+    const std::size_t pending = parsed < fed ? fed - parsed : 0;
+    return pending < CHUNK ? CHUNK : pending < MAX_CHUNK ? pending : MAX_CHUNK;
+}
 
 // A tree's 32-bit offsets bound what one document may hold.
 const std::size_t MAX_DOCUMENT_BYTES = 0xF0000000u;
@@ -246,9 +258,10 @@ boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index,
 
     std::size_t total = 0;
     for (;;) {
-        void* buffer = XML_GetBuffer(handle.parser, CHUNK);
+        const std::size_t chunk = nextChunk(handle.parser, total);
+        void* buffer = XML_GetBuffer(handle.parser, static_cast<int>(chunk));
         if (!buffer) throw std::bad_alloc();
-        const ssize_t n = readSome(file.fd(), buffer, CHUNK);
+        const ssize_t n = readSome(file.fd(), buffer, chunk);
         if (n < 0) {
             recordSystemError("cannot read", errno, error);
             return none;
@@ -281,7 +294,8 @@ boost::shared_ptr<XmlElement> XmlReader::readBuffer(const char* data, std::size_
     setUp(handle.parser, builder);
     std::size_t offset = 0;
     do {
-        const std::size_t n = size - offset < std::size_t(CHUNK) ? size - offset : CHUNK;
+        const std::size_t chunk = nextChunk(handle.parser, offset);
+        const std::size_t n = size - offset < chunk ? size - offset : chunk;
         const bool last = offset + n == size;
         if (XML_Parse(handle.parser, data + offset, static_cast<int>(n), last) != XML_STATUS_OK) {
             recordParseError(handle.parser, builder, error);
