@@ -19,8 +19,7 @@ bool isSupportedVersion(const StringBase& version) {
 
 }  // namespace
 
-QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, unsigned* error)
-    : loaded(false) {
+QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, unsigned* error) : loaded(false) {
     load(path, error, nullptr);
 }
 
@@ -43,22 +42,26 @@ void QuillonHwDbImp::load(const StringBase& path, unsigned* error, XmlReadError*
     if (!root) return report(error, HwDb::ERROR_NOT_WELL_FORMED);
     version = root->getAttribute("QLNVERSION");
     if (!isSupportedVersion(version)) return report(error, HwDb::ERROR_UNSUPPORTED_VERSION);
-    XmlElementListPtr systemInfo = select("SYSTEMINFO");
-    if (systemInfo->empty()) return report(error, HwDb::ERROR_NOT_WELL_FORMED);
-    const char* hasErrors = systemInfo->front()->getAttribute("HAS_ERRORS");
+    const XmlElement* systemInfo = root->queryFirst("SYSTEMINFO");
+    if (!systemInfo) return report(error, HwDb::ERROR_NOT_WELL_FORMED);
+    const char* hasErrors = systemInfo->getAttribute("HAS_ERRORS");
     if (hasErrors && std::strcmp(hasErrors, "TRUE") == 0)
         return report(error, HwDb::ERROR_DESIGN_HAS_ERRORS);
     loaded = true;
     report(error, HwDb::ERROR_NONE);
 }
 
-bool QuillonHwDbImp::IsLoaded() const { return loaded; }
+bool QuillonHwDbImp::IsLoaded() const {
+    return loaded;
+}
 
 bool QuillonHwDbImp::isFlatLayout() const {
     return version.Compare("1.1", StringBase::COMPARE_IGNORE_CASE) == 0;
 }
 
-XmlElementListPtr QuillonHwDbImp::select(const StringBase& path) const { return root->query(path); }
+XmlElementListPtr QuillonHwDbImp::select(const StringBase& path) const {
+    return root->query(path);
+}
 
 bool QuillonHwDbImp::matchesAny(const StringBase& path) const {
     return root->queryFirst(path) != nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace TarvoHwDb {
@@ -83,22 +84,19 @@ std::uint16_t tagOf(std::uint32_t hash, std::uint8_t ordinal) {
     return static_cast<std::uint16_t>((hash >> 24) << 8 | ordinal);
 }
 
-}  // namespace
-
-namespace {
-
 const std::uintptr_t HUGE_PAGE = std::uintptr_t(2) << 20;
 
-// Applies advice to the whole huge pages inside [begin, begin + bytes). Best effort: a system
-// that cannot follow it leaves the pages as they are.
-void adviseWholeHugePages(const void* begin, std::size_t bytes, int advice) {
+// Applies advice to the whole pages of the given size inside [begin + from, begin + to). Best
+// effort: a system that cannot follow it leaves the pages as they are.
+void adviseWholePages(const void* begin, std::size_t from, std::size_t to, std::uintptr_t page,
+                      int advice) {
 #if defined(__linux__)
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(begin);
-    const std::uintptr_t first = (start + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const std::uintptr_t last = (start + bytes) & ~(HUGE_PAGE - 1);
+    const std::uintptr_t first = (start + from + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (start + to) & ~(page - 1);
     if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, advice);
 #else
-    (void)begin, (void)bytes, (void)advice;
+    (void)begin, (void)from, (void)to, (void)page, (void)advice;
 #endif
 }
 
@@ -106,7 +104,7 @@ void adviseWholeHugePages(const void* begin, std::size_t bytes, int advice) {
 template <class T>
 void preferHugePagesFor(const std::vector<T>& array) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    adviseWholeHugePages(array.data(), array.capacity() * sizeof(T), MADV_HUGEPAGE);
+    adviseWholePages(array.data(), 0, array.capacity() * sizeof(T), HUGE_PAGE, MADV_HUGEPAGE);
 #else
     (void)array;
 #endif
@@ -117,12 +115,10 @@ void preferHugePagesFor(const std::vector<T>& array) {
 template <class T>
 void releaseRoomPastEnd(const std::vector<T>& array) {
 #if defined(__linux__) && defined(MADV_DONTNEED)
-    if (array.capacity() * sizeof(T) < HUGE_PAGE) return;
-    const std::uintptr_t page = 4096;
-    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(array.data());
-    const std::uintptr_t first = (start + array.size() * sizeof(T) + page - 1) & ~(page - 1);
-    const std::uintptr_t last = (start + array.capacity() * sizeof(T)) & ~(page - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    if (array.capacity() * sizeof(T) < HUGE_PAGE) return;  // never advised
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    adviseWholePages(array.data(), array.size() * sizeof(T), array.capacity() * sizeof(T), page,
+                     MADV_DONTNEED);
 #else
     (void)array;
 #endif
@@ -309,16 +305,6 @@ void XmlDocument::releaseUnusedRoom() const {
     releaseRoomPastEnd(m_attrs);
     releaseRoomPastEnd(m_arena);
     releaseRoomPastEnd(m_index);
-}
-
-std::size_t XmlDocument::memoryBytes() const {
-    std::size_t bytes =
-        m_elements.capacity() * sizeof(XmlElement) + m_attrs.capacity() * sizeof(Attribute) +
-        m_arena.capacity() + m_indexTags.capacity() * sizeof(std::uint16_t) +
-        m_indexSlots.capacity() * sizeof(std::uint32_t) + m_index.capacity() * sizeof(Occurrence);
-    for (std::size_t id = 0; id < m_names.size(); ++id)
-        bytes += std::strlen(m_names.text(static_cast<std::uint32_t>(id))) + 32;
-    return bytes;
 }
 
 }  // namespace TarvoHwDb

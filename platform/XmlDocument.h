@@ -116,8 +116,6 @@ public:
             visit(m_index[occ].elem);
     }
 
-    std::size_t memoryBytes() const;  // what the tree and its index hold, for the benchmarks
-
 private:
     friend class XmlTreeBuilder;
 
