@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "Commands.h"
+#include "Command.h"
 
 using namespace TarvoHwDb::Tool;
 
@@ -59,24 +59,9 @@ bool wantColour(const std::string& when) {
     return isatty(STDOUT_FILENO) && !(noColour && *noColour);
 }
 
-CLI::App* command(CLI::App& app, const char* name, const char* description) {
-    CLI::App* sub = app.add_subcommand(name, description);
-    sub->footer(EXIT_CODES);
-    return sub;
-}
-
-void addFile(CLI::App* sub, Options& o) {
-    sub->add_option("FILE", o.file, "hardware description (XML)")->required();
-}
-
-void addJson(CLI::App* sub, Options& o) {
-    sub->add_flag("--json", o.json, "print one JSON document instead of text");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
     std::string colourWhen = "auto";
     CLI::App app{
         "Shows what an FPGA system's hardware description holds: its FPGA, modules,\n"
@@ -89,55 +74,14 @@ int main(int argc, char** argv) {
     app.footer(std::string("Run 'tarvo-hwdb COMMAND --help' for a command's options.\n") +
                "'tarvo-hwdb FILE' is 'tarvo-hwdb report FILE'.\n" + EXIT_CODES);
 
-    CLI::App* check = command(app, "check", "check that each file loads; FILE: ok, or why not");
-    check->add_option("FILE", o.files, "hardware descriptions")->required();
-    addJson(check, o);
-
-    CLI::App* info = command(app, "info", "format version, layout, FPGA and counts");
-    addFile(info, o);
-    addJson(info, o);
-
-    CLI::App* modules = command(app, "modules", "every module instance, or those of one type");
-    addFile(modules, o);
-    modules->add_option("--type", o.moduleType, "only modules of this module type (MODTYPE)");
-    addJson(modules, o);
-
-    CLI::App* processors = command(app, "processors", "the processors and what debugs them");
-    addFile(processors, o);
-    addJson(processors, o);
-
-    CLI::App* peripherals = command(app, "peripherals", "the peripherals a processor lists");
-    addFile(peripherals, o);
-    peripherals->add_option("CPU", o.instance, "processor instance")->required();
-    addJson(peripherals, o);
-
-    CLI::App* params = command(app, "params", "a module's parameters, all or by name");
-    addFile(params, o);
-    params->add_option("INSTANCE", o.instance, "module instance")->required();
-    params->add_option("NAME", o.names, "parameter names (all parameters when none)");
-    addJson(params, o);
-
-    CLI::App* memmap = command(app, "memmap", "a processor's address ranges, by base address");
-    addFile(memmap, o);
-    memmap->add_option("CPU", o.instance, "processor instance")->required();
-    memmap->add_option("--type", o.rangeKinds, "only these kinds: memory,register,bridge,unknown")
-        ->delimiter(',')
-        ->check(CLI::IsMember({"memory", "register", "bridge", "unknown"}));
-    memmap->add_option("--access", o.access, "only ranges with this access")
-        ->check(CLI::IsMember({"instr", "data", "instr-data", "all-instr", "all-data"}));
-    memmap->add_option("--perm", o.perm, "only read-only or write-only ranges")
-        ->check(CLI::IsMember({"ro", "wo"}));
-    memmap->add_option("--svg", o.svgOut, "also draw the map as SVG to this file ('-': stdout)");
-    addJson(memmap, o);
-
-    CLI::App* debug = command(app, "debug", "the debug modules and the processors they reach");
-    addFile(debug, o);
-    addJson(debug, o);
-
-    CLI::App* report = command(app, "report", "all of the above for the whole design");
-    addFile(report, o);
-    report->add_option("--html", o.htmlOut, "also write an HTML report to this file ('-': stdout)");
-    addJson(report, o);
+    std::vector<std::unique_ptr<Command> > commands = makeCommands();
+    std::vector<CLI::App*> subcommands;
+    for (const std::unique_ptr<Command>& c : commands) {
+        CLI::App* sub = app.add_subcommand(c->name(), c->summary());
+        sub->footer(EXIT_CODES);
+        c->configure(*sub);
+        subcommands.push_back(sub);
+    }
 
     std::vector<std::string> args;
     if (!argumentsFor(app, argc, argv, args)) return EXIT_USAGE;
@@ -148,20 +92,13 @@ int main(int argc, char** argv) {
         std::cerr << "tarvo-hwdb: " << oneLine(e.what()) << " (see tarvo-hwdb --help)\n";
         return EXIT_USAGE;
     }
-    o.hasModuleType = modules->count("--type") > 0;
-    o.colour = wantColour(colourWhen);
-    o.pretty = isatty(STDOUT_FILENO);
+    GlobalOptions global;
+    global.colour = wantColour(colourWhen);
+    global.pretty = isatty(STDOUT_FILENO);
 
     try {
-        if (*check) return runCheck(o);
-        if (*info) return runInfo(o);
-        if (*modules) return runModules(o);
-        if (*processors) return runProcessors(o);
-        if (*peripherals) return runPeripherals(o);
-        if (*params) return runParams(o);
-        if (*memmap) return runMemmap(o);
-        if (*debug) return runDebug(o);
-        if (*report) return runReport(o);
+        for (std::size_t i = 0; i < commands.size(); ++i)
+            if (*subcommands[i]) return commands[i]->run(global);
     } catch (const ToolError& e) {
         std::cout.flush();
         std::cerr << (e.status == EXIT_USAGE ? "tarvo-hwdb: " : "") << oneLine(e.what()) << "\n";

@@ -1,0 +1,74 @@
+#include "CommandSupport.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "LoadDiagnostics.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+
+boost::shared_ptr<HwDb> openDescription(const std::string& path) {
+    LoadResult result = loadDescription(path);
+    if (!result.db) throw ToolError(EXIT_FAILURE_TO_LOAD, describeLoadFailure(path, result));
+    return result.db;
+}
+
+void requireQueryable(const std::string& text, const char* what) {
+    if (!isQueryableName(text))
+        throw ToolError(EXIT_USAGE, "'" + cell(text) + "' cannot be a " + what +
+                                        ": it is empty, \"*\" or holds ) or ]");
+}
+
+void requireModule(const HwDb& db, const std::string& file, const std::string& instance) {
+    requireQueryable(instance, "module name");
+    StringList all = db.GetComponents();
+    bool found = std::any_of(all.begin(), all.end(),
+                             [&](const StringBase& s) { return instance == s.c_str(); });
+    if (!found) throw ToolError(EXIT_USAGE, file + ": no module named '" + cell(instance) + "'");
+}
+
+namespace {
+
+[[noreturn]] void cannotWrite(const std::string& path, int error) {
+    throw ToolError(EXIT_FAILURE_TO_LOAD, path + ": cannot write: " + std::strerror(error));
+}
+
+}  // namespace
+
+void writeOutput(const std::string& path, const std::string& content) {
+    if (path == "-") {
+        std::cout << content;
+        return;
+    }
+    std::string temporary = path + ".tmp." + std::to_string(getpid());
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (!out) cannotWrite(path, errno);
+    bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
+    int error = errno;
+    if (std::fclose(out) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return;
+    if (written) error = errno;
+    std::remove(temporary.c_str());
+    cannotWrite(path, error);
+}
+
+void addJsonFlag(CLI::App& sub, bool& json) {
+    sub.add_flag("--json", json, "print one JSON document instead of text");
+}
+
+Style styleFor(const GlobalOptions& global) {
+    Style s;
+    s.colour = global.colour;
+    return s;
+}
+
+}  // namespace Tool
+}  // namespace TarvoHwDb

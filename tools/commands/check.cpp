@@ -1,0 +1,62 @@
+// check FILE...: whether each file loads, and why not.
+#include "../CommandSupport.h"
+#include "../LoadDiagnostics.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+namespace {
+
+class CheckCommand : public Command {
+public:
+    const char* name() const override { return "check"; }
+    const char* summary() const override {
+        return "check that each file loads; FILE: ok, or why not";
+    }
+    void configure(CLI::App& sub) override {
+        sub.add_option("FILE", files_, "hardware descriptions")->required();
+        addJsonFlag(sub, json_);
+    }
+    int run(const GlobalOptions& global) override {
+        Style style = styleFor(global);
+        nlohmann::json results = nlohmann::json::array();
+        bool allLoad = true;
+        for (const std::string& path : files_) {
+            LoadResult r = loadDescription(path);
+            allLoad = allLoad && r.db;
+            if (json_) {
+                results.push_back(entryFor(path, r));
+            } else if (r.db) {
+                std::cout << path << ": " << style.green("ok") << "\n";
+            } else {
+                std::cout.flush();
+                std::cerr << describeLoadFailure(path, r) << "\n";
+            }
+        }
+        if (json_) writeJson(std::cout, results, global.pretty);
+        return allLoad ? EXIT_OK : EXIT_FAILURE_TO_LOAD;
+    }
+
+private:
+    static nlohmann::json entryFor(const std::string& path, const LoadResult& r) {
+        nlohmann::json entry = {{"file", path},
+                                {"ok", bool(r.db)},
+                                {"code", r.code},
+                                {"code_name", loadCodeName(r.code)}};
+        if (!r.db) entry["message"] = describeLoadFailure(path, r);
+        if (r.parseError.failed && r.parseError.line > 0) {
+            entry["line"] = r.parseError.line;
+            entry["column"] = r.parseError.column;
+        }
+        return entry;
+    }
+
+    std::vector<std::string> files_;
+    bool json_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeCheckCommand() { return std::make_unique<CheckCommand>(); }
+
+}  // namespace Tool
+}  // namespace TarvoHwDb

@@ -1,0 +1,36 @@
+// report FILE [--html OUT]: everything the other commands show, for the whole design.
+#include "../CommandSupport.h"
+#include "../HtmlReport.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+namespace {
+
+class ReportCommand : public Command {
+public:
+    const char* name() const override { return "report"; }
+    const char* summary() const override { return "all of the above for the whole design"; }
+    void configure(CLI::App& sub) override {
+        sub.add_option("FILE", file_, "hardware description (XML)")->required();
+        sub.add_option("--html", htmlOut_,
+                       "also write an HTML report to this file ('-': stdout)");
+        addJsonFlag(sub, json_);
+    }
+    int run(const GlobalOptions& global) override {
+        DesignReport report = gatherReport(*openDescription(file_), file_);
+        if (!htmlOut_.empty()) writeOutput(htmlOut_, renderHtmlReport(report));
+        if (htmlOut_ == "-") return EXIT_OK;
+        return show(global, json_, report, printReport);
+    }
+
+private:
+    std::string file_, htmlOut_;
+    bool json_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeReportCommand() { return std::make_unique<ReportCommand>(); }
+
+}  // namespace Tool
+}  // namespace TarvoHwDb
