@@ -61,8 +61,8 @@ public:
     // [@A = v], [(@A = v)] or [(@A = v) and (@B = w) ...] predicate) selects below this one,
     // in document order. Never null; empty when nothing matches or the path does not parse.
     XmlElementListPtr query(const StringBase& path) const;
-    // The first element that query(path) would return, or null: the same path run the same
-    // way, without building the list.
+    // The first element that query(path) would return, or null. Found depth first without
+    // building the list, so it costs what the elements before that match cost.
     const XmlElement* queryFirst(const StringBase& path) const;
 
     const char* getName() const;                         // the element's name
@@ -115,6 +115,16 @@ public:
              occ = m_index[occ].next)
             visit(m_index[occ].elem);
     }
+    // The same children one at a time, for a walk that may stop early: firstIndexed gives the
+    // first one's place in the index (NONE when there is none), indexedElement the child at a
+    // place and nextIndexed the place of the next such child (NONE after the last).
+    std::uint32_t firstIndexed(std::uint32_t parent, std::uint32_t childName,
+                               std::uint32_t attrName, const char* value,
+                               std::size_t length) const {
+        return findChain(parent, childName, attrName, value, length);
+    }
+    std::uint32_t indexedElement(std::uint32_t place) const { return m_index[place].elem; }
+    std::uint32_t nextIndexed(std::uint32_t place) const { return m_index[place].next; }
 
 private:
     friend class XmlTreeBuilder;

@@ -22,16 +22,19 @@ const std::size_t MAX_CONDITIONS = 8;
 
 struct Condition {
     std::uint32_t attr;  // NONE when no element carries this attribute name
+    bool wildcard;
     const char* value;
     std::size_t length;
-    bool wildcard;
 };
 
 struct Step {
-    std::uint32_t name;  // NONE when no element carries this name
-    Condition conditions[MAX_CONDITIONS];
-    std::size_t count;
+    std::uint32_t name;   // NONE when no element carries this name
+    std::uint32_t first;  // its conditions are [first, first + count) of the path's list
+    std::uint32_t count;
 };
+
+typedef boost::container::small_vector<Step, 4> Steps;
+typedef boost::container::small_vector<Condition, 8> Conditions;
 
 // Reads steps off a path, one at a time.
 class PathParser {
@@ -41,14 +44,15 @@ public:
 
     bool atEnd() const { return m_p == m_end; }
 
-    // Parses the next step; false when the text there is not a step.
-    bool next(Step& step) {
+    // Parses the next step, appending its conditions; false when the text there is not a step.
+    bool next(Step& step, Conditions& conditions) {
+        step.first = static_cast<std::uint32_t>(conditions.size());
         step.count = 0;
         const char* nameBegin = m_p;
         while (m_p != m_end && *m_p != '/' && *m_p != '[') ++m_p;
         if (m_p == nameBegin) return false;
         step.name = m_names.find(nameBegin, static_cast<std::size_t>(m_p - nameBegin));
-        if (m_p != m_end && *m_p == '[' && !predicate(step)) return false;
+        if (m_p != m_end && *m_p == '[' && !predicate(step, conditions)) return false;
         if (m_p == m_end) return true;
         if (*m_p != '/') return false;
         ++m_p;
@@ -56,15 +60,15 @@ public:
     }
 
 private:
-    bool predicate(Step& step) {
+    bool predicate(Step& step, Conditions& conditions) {
         ++m_p;  // '['
         skipBlanks();
         if (m_p == m_end) return false;
         if (*m_p == '@') {
-            if (!condition(step, ']')) return false;
+            if (!condition(step, conditions, ']')) return false;
         } else {
             for (;;) {
-                if (!take('(') || !condition(step, ')')) return false;
+                if (!take('(') || !condition(step, conditions, ')')) return false;
                 ++m_p;  // ')'
                 skipBlanks();
                 if (m_p != m_end && *m_p == ']') break;
@@ -78,13 +82,13 @@ private:
     }
 
     // "@A = value" up to (not including) close.
-    bool condition(Step& step, char close) {
+    bool condition(Step& step, Conditions& conditions, char close) {
         skipBlanks();
         if (!take('@') || step.count == MAX_CONDITIONS) return false;
         const char* attrBegin = m_p;
         while (m_p != m_end && *m_p != ' ' && *m_p != '\t' && *m_p != '=' && *m_p != close) ++m_p;
         if (m_p == attrBegin) return false;
-        Condition& c = step.conditions[step.count++];
+        Condition c;
         c.attr = m_names.find(attrBegin, static_cast<std::size_t>(m_p - attrBegin));
         skipBlanks();
         if (!take('=')) return false;
@@ -95,6 +99,8 @@ private:
         c.value = valueBegin;
         c.length = static_cast<std::size_t>(m_p - valueBegin);
         c.wildcard = c.length == 1 && *valueBegin == '*';
+        conditions.push_back(c);
+        ++step.count;
         return true;
     }
 
@@ -118,117 +124,166 @@ private:
     const NameTable& m_names;
 };
 
+// A whole path, parsed before anything runs: a path that fails to parse anywhere matches
+// nothing, and the first-match walk needs every step at hand.
+struct ParsedPath {
+    Steps steps;
+    Conditions conditions;
+
+    // False when the text is not a path.
+    bool parse(const StringBase& path, const NameTable& names) {
+        PathParser parser(path.c_str(), path.c_str() + path.length(), names);
+        do {
+            Step step;
+            if (!parser.next(step, conditions)) return false;
+            steps.push_back(step);
+        } while (!parser.atEnd());
+        return true;
+    }
+
+    // Whether no element at all can match: a step with an unknown name, or with a condition
+    // on an attribute that nothing carries.
+    bool selectsNothing() const {
+        for (const Step& step : steps) {
+            if (step.name == XmlDocument::NONE) return true;
+            for (std::uint32_t i = step.first; i < step.first + step.count; ++i)
+                if (!conditions[i].wildcard && conditions[i].attr == XmlDocument::NONE)
+                    return true;
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 class XmlQueryRunner {
 public:
-    explicit XmlQueryRunner(const XmlDocument& doc) : m_doc(doc) {}
+    XmlQueryRunner(const XmlDocument& doc, const ParsedPath& path) : m_doc(doc), m_path(path) {}
 
-    template <class Out>
-    void run(const XmlElement& self, const StringBase& path, Out& out) const;
-
-    // Appends to out the children of context that step selects.
-    template <class List>
-    void select(std::uint32_t context, const Step& step, List& out) const {
-        const Condition* key = indexedCondition(step);
-        if (key) {
-            m_doc.forEachIndexed(context, step.name, key->attr, key->value, key->length,
-                                 [&](std::uint32_t child) {
-                                     if (holdsAll(child, step, key)) out.push_back(&m_doc.element(child));
-                                 });
-            return;
+    // Appends every match to out, in document order: each step's matches in turn become the
+    // next step's contexts. Steps before the last collect into two small buffers that take
+    // turns, so a short path allocates nothing.
+    void collect(std::uint32_t self, XmlElementList& out) const {
+        typedef boost::container::small_vector<std::uint32_t, 16> Scratch;
+        Scratch scratch[2];
+        Scratch* contexts = &scratch[0];
+        contexts->push_back(self);
+        const std::size_t last = m_path.steps.size() - 1;
+        for (std::size_t depth = 0;; ++depth) {
+            Scratch* next = &scratch[(depth + 1) % 2];
+            next->clear();
+            for (std::uint32_t context : *contexts) {
+                Cursor cursor = open(context, depth);
+                for (std::uint32_t e; (e = advance(cursor, depth)) != XmlDocument::NONE;) {
+                    if (depth == last) out.push_back(&m_doc.element(e));
+                    else next->push_back(e);
+                }
+            }
+            if (depth == last || next->empty()) return;
+            contexts = next;
         }
-        const std::uint32_t end = m_doc.element(context).m_end;
-        for (std::uint32_t c = context + 1; c < end; c = m_doc.element(c).m_end)
-            if (m_doc.element(c).m_name == step.name && holdsAll(c, step, nullptr))
-                out.push_back(&m_doc.element(c));
     }
 
-    // Whether no element at all can match: an unknown name, or a condition on an attribute
-    // that nothing carries.
-    static bool selectsNothing(const Step& step) {
-        if (step.name == XmlDocument::NONE) return true;
-        for (std::size_t i = 0; i < step.count; ++i)
-            if (!step.conditions[i].wildcard && step.conditions[i].attr == XmlDocument::NONE)
-                return true;
-        return false;
+    // The first match in document order, or NONE. Depth first: the first match of a step is
+    // followed down before its later ones are looked at, so the walk ends at the first complete
+    // match and costs what the elements before it cost, not what all matches would.
+    std::uint32_t first(std::uint32_t self) const {
+        const std::size_t last = m_path.steps.size() - 1;
+        boost::container::small_vector<Cursor, 4> cursors(m_path.steps.size());
+        cursors[0] = open(self, 0);
+        for (std::size_t depth = 0;;) {
+            const std::uint32_t e = advance(cursors[depth], depth);
+            if (e == XmlDocument::NONE) {
+                if (depth == 0) return XmlDocument::NONE;
+                --depth;
+            } else if (depth == last) {
+                return e;
+            } else {
+                ++depth;
+                cursors[depth] = open(e, depth);
+            }
+        }
     }
 
 private:
+    // Where a step's walk over one context's children stands: a place in the index when one
+    // of its conditions is indexed, else the next child to look at.
+    struct Cursor {
+        const Condition* key;  // the indexed condition, or null for a scan
+        std::uint32_t at;      // the next place in the index, or the next child
+        std::uint32_t end;     // a scan's end: one past the context's subtree
+    };
+
+    Cursor open(std::uint32_t context, std::size_t depth) const {
+        const Step& step = m_path.steps[depth];
+        Cursor cursor;
+        cursor.key = indexedCondition(step);
+        if (cursor.key) {
+            cursor.at = m_doc.firstIndexed(context, step.name, cursor.key->attr, cursor.key->value,
+                                           cursor.key->length);
+            cursor.end = XmlDocument::NONE;
+        } else {
+            cursor.at = context + 1;
+            cursor.end = m_doc.element(context).m_end;
+        }
+        return cursor;
+    }
+
+    // The next child that the step selects, or NONE when there is none left.
+    std::uint32_t advance(Cursor& cursor, std::size_t depth) const {
+        const Step& step = m_path.steps[depth];
+        if (cursor.key) {
+            while (cursor.at != XmlDocument::NONE) {
+                const std::uint32_t child = m_doc.indexedElement(cursor.at);
+                cursor.at = m_doc.nextIndexed(cursor.at);
+                if (holdsAll(child, step, cursor.key)) return child;
+            }
+            return XmlDocument::NONE;
+        }
+        while (cursor.at < cursor.end) {
+            const std::uint32_t child = cursor.at;
+            cursor.at = m_doc.element(child).m_end;
+            if (m_doc.element(child).m_name == step.name && holdsAll(child, step, nullptr))
+                return child;
+        }
+        return XmlDocument::NONE;
+    }
+
     const Condition* indexedCondition(const Step& step) const {
-        for (std::size_t i = 0; i < step.count; ++i)
-            if (!step.conditions[i].wildcard && m_doc.isIndexed(step.conditions[i].attr))
-                return &step.conditions[i];
+        for (std::uint32_t i = step.first; i < step.first + step.count; ++i) {
+            const Condition& c = m_path.conditions[i];
+            if (!c.wildcard && m_doc.isIndexed(c.attr)) return &c;
+        }
         return nullptr;
     }
 
     bool holdsAll(std::uint32_t e, const Step& step, const Condition* known) const {
-        for (std::size_t i = 0; i < step.count; ++i) {
-            const Condition& c = step.conditions[i];
+        for (std::uint32_t i = step.first; i < step.first + step.count; ++i) {
+            const Condition& c = m_path.conditions[i];
             if (&c == known || c.wildcard) continue;
             const char* value = m_doc.findAttribute(e, c.attr);
-            if (!value || !textEquals(value, c.value, c.length))
-                return false;
+            if (!value || !textEquals(value, c.value, c.length)) return false;
         }
         return true;
     }
 
     const XmlDocument& m_doc;
+    const ParsedPath& m_path;
 };
-
-namespace {
-
-// Keeps the first element it is given; the matches of one step come in document order.
-struct FirstMatch {
-    const XmlElement* first = nullptr;
-    void push_back(const XmlElement* e) {
-        if (!first) first = e;
-    }
-};
-
-}  // namespace
-
-// Runs path from self and hands the matches of its last step to out. Steps before the last
-// collect into two small buffers that take turns, so a short path allocates nothing.
-template <class Out>
-void XmlQueryRunner::run(const XmlElement& self, const StringBase& path, Out& out) const {
-    typedef boost::container::small_vector<const XmlElement*, 16> Scratch;
-    PathParser parser(path.c_str(), path.c_str() + path.length(), m_doc.names());
-    Scratch scratch[2];
-    const XmlElement* const start = &self;
-    const XmlElement* const* context = &start;
-    std::size_t contextSize = 1;
-    Step step;
-    for (int turn = 0;; turn ^= 1) {
-        if (!parser.next(step)) return;
-        const bool last = parser.atEnd();
-        if (selectsNothing(step)) return;
-        if (last) {
-            // A path that fails to parse matches nothing, so out sees nothing before this.
-            for (std::size_t i = 0; i < contextSize; ++i)
-                select(m_doc.indexOf(*context[i]), step, out);
-            return;
-        }
-        Scratch& next = scratch[turn];
-        next.clear();
-        for (std::size_t i = 0; i < contextSize; ++i)
-            select(m_doc.indexOf(*context[i]), step, next);
-        if (next.empty()) return;  // later steps cannot find anything below nothing
-        context = next.data();
-        contextSize = next.size();
-    }
-}
 
 XmlElementListPtr XmlElement::query(const StringBase& path) const {
     XmlElementListPtr result = boost::make_shared<XmlElementList>();
-    XmlQueryRunner(*m_doc).run(*this, path, *result);
+    ParsedPath parsed;
+    if (parsed.parse(path, m_doc->names()) && !parsed.selectsNothing())
+        XmlQueryRunner(*m_doc, parsed).collect(m_doc->indexOf(*this), *result);
     return result;
 }
 
 const XmlElement* XmlElement::queryFirst(const StringBase& path) const {
-    FirstMatch match;
-    XmlQueryRunner(*m_doc).run(*this, path, match);
-    return match.first;
+    ParsedPath parsed;
+    if (!parsed.parse(path, m_doc->names()) || parsed.selectsNothing()) return nullptr;
+    const std::uint32_t first = XmlQueryRunner(*m_doc, parsed).first(m_doc->indexOf(*this));
+    return first == XmlDocument::NONE ? nullptr : &m_doc->element(first);
 }
 
 }  // namespace TarvoHwDb
