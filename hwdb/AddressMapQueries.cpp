@@ -86,11 +86,11 @@ AddrRangeList QuillonHwDbImp::GetAddressRanges(const StringBase& instance,
                                                const unsigned& accessType,
                                                const unsigned& accessPerm) const {
     AddrRangeList result;
-    if (instance.empty()) return result;
+    if (isEmptyText(instance)) return result;
     const StringBase slaveChild(isFlatLayout() ? FLAT_SLAVE_CHILD : GROUPED_SLAVE_CHILD);
     XmlElementListPtr ranges = select(StringBase::doFormat(MEMORY_RANGES, instance.c_str()));
     for (const XmlElement* range : *ranges) {
-        if (!range->query(slaveChild)->empty()) continue;
+        if (range->queryFirst(slaveChild)) continue;
         const unsigned type = rangeTypeOf(*range);
         if (!passes(rangeType, type)) continue;
         const unsigned access = accessTypeOf(*range);

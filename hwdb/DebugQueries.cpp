@@ -4,9 +4,11 @@
 // sides connect when they carry the same name. An empty name and "__NOC__" connect nothing.
 //
 // Every query costs about the bus interfaces and ports that the modules involved really have
-// plus the processors of the design, whatever a count parameter claims: the numbered debug ports
-// are enumerated from the module itself, each processor's side is read once per query, and the
-// JTAG chain walk ends at the first processor it would list twice.
+// plus the processors of the design, whatever a count parameter claims or however many modules
+// share a name: the numbered debug ports are enumerated from the module itself, each lookup of
+// a processor's side or type is made once per query and instance name (modules that share the
+// name are walked in that one lookup), and the JTAG chain walk ends at the first processor it
+// would list twice.
 #include <TarvoHwDb/BusIf.h>
 
 #include <algorithm>
@@ -51,8 +53,9 @@ StringBase portPath(bool flat, const StringBase& instance, const char* name) {
     return StringBase::doFormat(flat ? FLAT_PORT : GROUPED_PORT, instance.c_str(), name);
 }
 
+// Up to the text's first NUL, as every argument is read.
 bool isExactly(const StringBase& text, const char* word) {
-    return text.Compare(word, StringBase::COMPARE_EXACT) == 0;
+    return std::strcmp(text.c_str(), word) == 0;
 }
 
 bool canConnect(const StringBase& name) {
@@ -83,6 +86,30 @@ int portNumber(const char* name, const char* prefix, int count) {
         if (value >= count) return -1;
     }
     return static_cast<int>(value);
+}
+
+// One lookup by instance name, answered once per name within the query that holds it: the
+// answer depends on the name alone, and processors that share a name would otherwise each
+// repeat a walk over all the modules of that name. Lives only as long as one call.
+template <class Lookup>
+class OncePerName {
+public:
+    explicit OncePerName(Lookup lookup) : m_lookup(lookup) {}
+
+    const StringBase& operator()(const StringBase& name) {
+        auto known = m_answers.find(name);
+        if (known == m_answers.end()) known = m_answers.emplace(name, m_lookup(name)).first;
+        return known->second;
+    }
+
+private:
+    Lookup m_lookup;
+    std::map<StringBase, StringBase> m_answers;
+};
+
+template <class Lookup>
+OncePerName<Lookup> oncePerName(Lookup lookup) {
+    return OncePerName<Lookup>(lookup);
 }
 
 // For each port number below count that some match names, ascending: the attribute of the
@@ -175,11 +202,13 @@ StringList QuillonHwDbImp::GetSoftDebugConnectedProcessors(const StringBase& deb
     if (portSides.empty()) return result;
 
     const StringList processors = GetProcessors(SOFT_PROCESSOR_TYPE);
+    auto sideOf = oncePerName([&](const StringBase& processor) {
+        return viaBusInterfaces ? GetBusInterfaceBusName(processor, "DEBUG", BusIf::RANK_TARGET)
+                                : GetPortSignalName(processor, "DBG_CLK");
+    });
     std::map<StringBase, std::size_t> firstProcessorOn;
     for (std::size_t p = 0; p < processors.size(); ++p) {
-        const StringBase side =
-            viaBusInterfaces ? GetBusInterfaceBusName(processors[p], "DEBUG", BusIf::RANK_TARGET)
-                             : GetPortSignalName(processors[p], "DBG_CLK");
+        const StringBase& side = sideOf(processors[p]);
         if (canConnect(side)) firstProcessorOn.emplace(side, p);  // keeps the first
     }
     for (const StringBase& portSide : portSides) {
@@ -200,9 +229,9 @@ StringList QuillonHwDbImp::GetJtagConnectedProcessors(const StringBase& jtagInst
 
 StringList QuillonHwDbImp::GetHardProcessors() const {
     StringList result;
+    auto typeOf = oncePerName([&](const StringBase& processor) { return GetProcessorType(processor); });
     for (StringBase& processor : GetProcessors("*"))
-        if (!isExactly(GetProcessorType(processor), SOFT_PROCESSOR_TYPE))
-            result.push_back(std::move(processor));
+        if (!isExactly(typeOf(processor), SOFT_PROCESSOR_TYPE)) result.push_back(std::move(processor));
     return result;
 }
 
@@ -217,10 +246,12 @@ StringList QuillonHwDbImp::GetJtagBusProcessors(const StringBase& jtagInstance) 
     if (portSides.empty()) return result;
 
     const StringList processors = GetHardProcessors();
+    auto sideOf = oncePerName([&](const StringBase& processor) {
+        return GetBusInterfaceBusName(processor, "JTAGTSR", BusIf::RANK_TARGET);
+    });
     std::map<StringBase, std::vector<std::size_t> > processorsOn;
     for (std::size_t p = 0; p < processors.size(); ++p) {
-        const StringBase side =
-            GetBusInterfaceBusName(processors[p], "JTAGTSR", BusIf::RANK_TARGET);
+        const StringBase& side = sideOf(processors[p]);
         if (canConnect(side)) processorsOn[side].push_back(p);
     }
     for (const StringBase& portSide : portSides) {
@@ -242,9 +273,13 @@ StringList QuillonHwDbImp::GetJtagChainProcessors(const StringBase& jtagInstance
     if (end.Compare(signal, StringBase::COMPARE_IGNORE_CASE) == 0) return result;
 
     const StringList processors = GetHardProcessors();
+    auto inputOf = oncePerName(
+        [&](const StringBase& processor) { return GetPortSignalName(processor, "JTGCORXTDI"); });
+    auto outputOf = oncePerName(
+        [&](const StringBase& processor) { return GetPortSignalName(processor, "CORXJTGTDO"); });
     std::map<StringBase, std::size_t, IgnoreCaseLess> firstWithInput;
     for (std::size_t p = 0; p < processors.size(); ++p) {
-        const StringBase input = GetPortSignalName(processors[p], "JTGCORXTDI");
+        const StringBase& input = inputOf(processors[p]);
         if (!input.empty()) firstWithInput.emplace(input, p);  // keeps the first
     }
     std::vector<bool> listed(processors.size(), false);
@@ -254,7 +289,7 @@ StringList QuillonHwDbImp::GetJtagChainProcessors(const StringBase& jtagInstance
         const std::size_t p = found->second;
         listed[p] = true;
         result.push_back(processors[p]);
-        signal = GetPortSignalName(processors[p], "CORXJTGTDO");
+        signal = outputOf(processors[p]);
     }
     return result;
 }

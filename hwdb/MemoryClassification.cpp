@@ -1,6 +1,8 @@
 // The memory class of a memory-controller module type.
 #include "hwdb/QuillonHwDbImp.h"
 
+#include <cstring>
+
 namespace TarvoHwDb {
 
 namespace {
@@ -44,13 +46,11 @@ const MemoryType MEMORY_TYPES[] = {
 };
 // clang-format on
 
-// Names compare exactly, over the whole name and letter case counting; classes by their
-// constants above.
-bool isListedAs(const StringBase& modType, const char* memoryClass) {
+// Names compare exactly, over the whole name (up to its first NUL, as every argument is read)
+// and letter case counting; classes by their constants above.
+bool isListedAs(const char* modType, const char* memoryClass) {
     for (const MemoryType& row : MEMORY_TYPES)
-        if (row.memoryClass == memoryClass &&
-            modType.Compare(row.modType, StringBase::COMPARE_EXACT) == 0)
-            return true;
+        if (row.memoryClass == memoryClass && std::strcmp(modType, row.modType) == 0) return true;
     return false;
 }
 
@@ -59,11 +59,12 @@ bool isListedAs(const StringBase& modType, const char* memoryClass) {
 // Block-RAM names come first, so they stay "BRAM" even when they contain "ddr"; any other name
 // with "ddr" in it (in any letter case) is external DRAM.
 StringBase QuillonHwDbImp::ClassifyMemory(const StringBase& modType) const {
-    if (isListedAs(modType, CLASS_BRAM)) return CLASS_BRAM;
-    if (modType.GetIndexOfString("ddr", StringBase::COMPARE_IGNORE_CASE) != -1)
+    const char* const type = modType.c_str();
+    if (isListedAs(type, CLASS_BRAM)) return CLASS_BRAM;
+    if (StringBase(type).GetIndexOfString("ddr", StringBase::COMPARE_IGNORE_CASE) != -1)
         return CLASS_EXT_DRAM;
-    if (isListedAs(modType, CLASS_EXT_DRAM)) return CLASS_EXT_DRAM;
-    if (isListedAs(modType, CLASS_EXT_SRAM_FLASH)) return CLASS_EXT_SRAM_FLASH;
+    if (isListedAs(type, CLASS_EXT_DRAM)) return CLASS_EXT_DRAM;
+    if (isListedAs(type, CLASS_EXT_SRAM_FLASH)) return CLASS_EXT_SRAM_FLASH;
     return CLASS_OTHER;
 }
 

@@ -35,7 +35,7 @@ StringList QuillonHwDbImp::GetProcessors() const { return GetProcessors("*"); }
 
 StringList QuillonHwDbImp::GetComponents(const StringBase& modType) const {
     StringList result;
-    if (modType.empty()) return result;
+    if (isEmptyText(modType)) return result;
     XmlElementListPtr matches = select(StringBase::doFormat(MODULES_OF_TYPE, modType.c_str()));
     result.reserve(matches->size());
     for (const XmlElement* e : *matches) result.push_back(instanceOf(e));
@@ -63,7 +63,7 @@ StringBase QuillonHwDbImp::GetProcessorVersion(const StringBase& instance) const
 }
 
 unsigned char QuillonHwDbImp::HasComponent(const StringBase& instance) const {
-    if (instance.empty()) return 0;
+    if (isEmptyText(instance)) return 0;
     return matchesAny(StringBase::doFormat(MODULE_EXISTS, instance.c_str())) ? 1 : 0;
 }
 
@@ -81,7 +81,7 @@ StringBase QuillonHwDbImp::GetComponentClass(const StringBase& instance) const {
 
 StringBase QuillonHwDbImp::GetParameterStrValue(const StringBase& instance,
                                                 const StringBase& paramName) const {
-    if (instance.empty()) return StringBase();
+    if (isEmptyText(instance)) return StringBase();
     const char* format = isFlatLayout() ? FLAT_PARAMETER : GROUPED_PARAMETER;
     return firstMatchAttribute(StringBase::doFormat(format, instance.c_str(), paramName.c_str()),
                                "VALUE");

@@ -73,7 +73,7 @@ StringBase QuillonHwDbImp::firstMatchAttribute(const StringBase& path, const cha
 }
 
 StringBase QuillonHwDbImp::moduleAttribute(const StringBase& instance, const char* name) const {
-    if (instance.empty()) return StringBase();
+    if (isEmptyText(instance)) return StringBase();
     return firstMatchAttribute(
         StringBase::doFormat("MODULES/MODULE[@INSTANCE = %s]", instance.c_str()), name);
 }

@@ -10,6 +10,12 @@
 
 namespace TarvoHwDb {
 
+// Every text argument is read up to its first NUL, as the path templates read it: a text whose
+// first byte is NUL is the empty text, whatever its length says.
+inline bool isEmptyText(const StringBase& text) {
+    return text.c_str()[0] == '\0';
+}
+
 class QuillonHwDbImp : public HwDbImp {
 public:
     // Loads the description at path; *error (when given) receives the load code. With

@@ -69,7 +69,9 @@ TEST(BusIf, RankPair) {
         {"Target", "UNKNOWN"},
         {"MASTER ", "UNKNOWN"},
         {"MAST", "UNKNOWN"},
-        {StringBase("MASTER\0X", 8), "UNKNOWN"},  // whole text, embedded NUL included
+        // A text argument ends at its first NUL, whatever its length says.
+        {StringBase("MASTER\0X", 8), "SLAVE"},
+        {StringBase("\0MASTER", 7), "UNKNOWN"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text(BusIf::GetBusRankPair(c.rank)), c.pair) << '"' << text(c.rank) << '"';

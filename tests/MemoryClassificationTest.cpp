@@ -54,8 +54,10 @@ TEST(MemoryClassification, Classes) {
         {" lanex_emc", "OTHER"},
         {"lanex_em", "OTHER"},
         {"lanex_emcx", "OTHER"},
-        {StringBase("lanex_emc\0x", 11), "OTHER"},
-        {StringBase("wharf_sdram\0ddr", 15), "EXT_DRAM"},  // the search sees every byte
+        // A text argument ends at its first NUL, whatever its length says.
+        {StringBase("lanex_emc\0x", 11), "EXT_SRAM_FLASH"},
+        {StringBase("wharf_uartlite\0ddr", 18), "OTHER"},
+        {StringBase("\0ddr", 4), "OTHER"},
         {"wharf_uartlite", "OTHER"},
         {"BRAM", "OTHER"},
         {"", "OTHER"},

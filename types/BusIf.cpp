@@ -80,8 +80,9 @@ StringBase BusIf::GetBusRankPair(StringBase rank) {
                  {&RANK_SLAVE, &RANK_PAIR_MASTER},
                  {&RANK_TARGET, &RANK_PAIR_INITIATOR},
                  {&RANK_INITIATOR, &RANK_PAIR_TARGET}};
+    // The rank is read up to its first NUL, like every text argument of the library.
     for (const auto& p : pairs)
-        if (rank == StringBase(*p.rank)) return *p.pair;
+        if (std::strcmp(rank.c_str(), *p.rank) == 0) return *p.pair;
     return RANK_PAIR_UNKNOWN;
 }
 

@@ -63,8 +63,8 @@ public:
     // Attributes are fixed at construction: always returns 0 and changes nothing.
     unsigned char AddAttrib(StringBase name, StringBase value);
 
-    // The rank at the other end: MASTER <-> SLAVE, TARGET <-> INITIATOR, exact words only;
-    // anything else gives "UNKNOWN".
+    // The rank at the other end: MASTER <-> SLAVE, TARGET <-> INITIATOR, exact words only (the
+    // rank read up to its first NUL); anything else gives "UNKNOWN".
     static StringBase GetBusRankPair(StringBase rank);
 
 private:

@@ -4,7 +4,8 @@
 //   boost::shared_ptr<TarvoHwDb::HwDb> db = TarvoHwDb::CreateHwDb("design.xml", &code);
 //   if (db) for (const auto& cpu : db->GetProcessors()) puts(cpu.c_str());
 //
-// Queries never fail: nothing found is the empty text, an empty list or 0. A database never
+// Queries never fail: nothing found is the empty text, an empty list or 0. Text arguments are
+// read up to their first NUL, so StringBase("\0", 1) is the empty text. A database never
 // changes after it is created, so any number of threads may query one at once.
 #ifndef TARVOHWDB_HWDB_H
 #define TARVOHWDB_HWDB_H
