@@ -2,6 +2,11 @@
 // load never holds the whole file and stops at the first error.
 #include "platform/XmlReader.h"
 
+// The entity amplification guard's setters are declared only for a parser built with DTD
+// support, as Debian's expat is.
+#ifndef XML_DTD
+#define XML_DTD
+#endif
 #include <expat.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,9 +21,11 @@ namespace TarvoHwDb {
 
 class XmlTreeBuilder {
 public:
-    // With indexed given, occurrences of those attributes are recorded for the index.
-    XmlTreeBuilder(std::size_t expectedBytes, const std::vector<std::string>* indexed)
-        : m_doc(new XmlDocument) {
+    // With indexed given, occurrences of those attributes are recorded for the index; the
+    // attribute texts together may take at most textBudget bytes.
+    XmlTreeBuilder(std::size_t expectedBytes, const std::vector<std::string>* indexed,
+                   std::size_t textBudget)
+        : m_doc(new XmlDocument), m_textBudget(textBudget < LIMIT ? textBudget : LIMIT) {
         XmlDocument& d = *m_doc;
         // Rough shares of a typical description; reserved memory that stays unused costs no
         // resident pages.
@@ -57,8 +64,20 @@ public:
 
 private:
     // The tree addresses its parts with 32-bit offsets; entity expansion can make a document
-    // grow past what its file size promises, so the limit is checked as the tree grows.
+    // grow past what its file size promises, so the limit is checked as the tree grows, and
+    // the text before each value is stored.
     static const std::size_t LIMIT = 0xFFFF0000u;
+
+    // Whether count more bytes fit beside the used ones within budget, without forming a sum
+    // that could wrap.
+    static bool fits(std::size_t used, std::size_t count, std::size_t budget) {
+        return used <= budget && count <= budget - used;
+    }
+
+    void refuse() {
+        m_tooLarge = true;
+        XML_StopParser(m_parser, XML_FALSE);
+    }
 
     // The parser hands over the same few name texts again and again, often at the same
     // address; a small cache by address (its text checked) saves hashing them each time.
@@ -93,12 +112,7 @@ private:
 
     void start(const XML_Char* name, const XML_Char** atts) {
         XmlDocument& d = *m_doc;
-        if (d.m_arena.size() > LIMIT || d.m_attrs.size() > LIMIT / 2 ||
-            d.m_elements.size() > LIMIT / 2) {
-            m_tooLarge = true;
-            XML_StopParser(m_parser, XML_FALSE);
-            return;
-        }
+        if (d.m_attrs.size() > LIMIT / 2 || d.m_elements.size() > LIMIT / 2) return refuse();
         const std::uint32_t self = static_cast<std::uint32_t>(d.m_elements.size());
         XmlElement e;
         e.m_doc = &d;
@@ -111,6 +125,7 @@ private:
         for (; atts[0]; atts += 2) {
             const std::uint32_t attr = nameId(atts[0]);
             const std::size_t length = std::strlen(atts[1]);
+            if (!fits(d.m_arena.size(), length + 1, m_textBudget)) return refuse();
             d.m_attrs.push_back({attr, static_cast<std::uint32_t>(d.m_arena.size())});
             d.m_arena.insert(d.m_arena.end(), atts[1], atts[1] + length + 1);
             if (d.m_indexOrdinal[attr]) {
@@ -133,6 +148,7 @@ private:
     std::vector<std::uint32_t> m_open;  // indices of the elements not yet closed
     CachedName m_cache[CACHE];
     XML_Parser m_parser = nullptr;
+    const std::size_t m_textBudget;
     bool m_tooLarge = false;
 };
 
@@ -154,6 +170,9 @@ std::size_t nextChunk(XML_Parser parser, std::size_t fed) {
 
 // A tree's 32-bit offsets bound what one document may hold.
 const std::size_t MAX_DOCUMENT_BYTES = 0xF0000000u;
+
+const float MAX_AMPLIFICATION = 4.0f;
+const unsigned long long AMPLIFICATION_THRESHOLD = 1ull << 20;
 
 struct ParserHandle {
     XML_Parser parser;
@@ -199,6 +218,12 @@ void setUp(XML_Parser parser, XmlTreeBuilder& builder) {
     // No external entity handler is installed and parameter entities are never parsed: the
     // parser reads nothing but the bytes handed to it.
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+    // Descriptions use no entities but the predefined ones (which cost no amplification), so
+    // the guard is set far tighter than expat's default (100 times, from 8 MiB on): past
+    // 1 MiB of output, entities may at most quadruple what the document itself holds. The
+    // tree's text budget bounds the total as well.
+    XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, MAX_AMPLIFICATION);
+    XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, AMPLIFICATION_THRESHOLD);
 }
 
 class FileHandle {
@@ -253,7 +278,8 @@ boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index,
 
     ParserHandle handle;
     if (!handle.parser) throw std::bad_alloc();
-    XmlTreeBuilder builder(expected, index ? &options.indexedAttributes : nullptr);
+    XmlTreeBuilder builder(expected, index ? &options.indexedAttributes : nullptr,
+                           options.textBudget);
     setUp(handle.parser, builder);
 
     std::size_t total = 0;
@@ -290,7 +316,7 @@ boost::shared_ptr<XmlElement> XmlReader::readBuffer(const char* data, std::size_
     }
     ParserHandle handle;
     if (!handle.parser) throw std::bad_alloc();
-    XmlTreeBuilder builder(size, index ? &options.indexedAttributes : nullptr);
+    XmlTreeBuilder builder(size, index ? &options.indexedAttributes : nullptr, options.textBudget);
     setUp(handle.parser, builder);
     std::size_t offset = 0;
     do {

@@ -181,6 +181,37 @@ TEST(Loading, EntityExpansionIsBounded) {
     EXPECT_EQ(codeOf(dtd + "<S QLNVERSION=\"1.2\"><SYSTEMINFO DEVICE=\"&e9;\"/></S>"), 1u);
 }
 
+// An entity of 1,000 bytes used in uses elements, each also holding padding bytes of the
+// document's own text.
+std::string amplified(int uses, int padding) {
+    std::string xml = "<!DOCTYPE S [<!ENTITY e \"" + std::string(1000, 'x') + "\">]>"
+                      "<S QLNVERSION=\"1.2\"><SYSTEMINFO DEVICE=\"d\"/><MODULES>";
+    for (int i = 0; i < uses; ++i)
+        xml += "<MODULE INSTANCE=\"m" + std::to_string(i) + "\" V=\"&e;\" PAD=\"" +
+               std::string(padding, 'p') + "\"/>";
+    return xml + "</MODULES></S>";
+}
+
+// Expat's own guard lets entities multiply a document a hundredfold; ours allows four times
+// what the document holds once the output passes 1 MiB. Predefined entities and character
+// references are not expansion and never count.
+TEST(Loading, EntityBudgetIsTighterThanTheParsersDefault) {
+    struct Case {
+        const char* what;
+        int uses, padding;
+        unsigned code;
+    } const cases[] = {
+        {"2 MB from 270 kB: refused", 2000, 100, 1},  // expat's default accepts this
+        {"below 1 MiB of output: loads", 600, 0, 0},
+        {"3 MB from 2.6 MB: loads", 3000, 850, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(codeOf(amplified(c.uses, c.padding)), c.code) << c.what;
+
+    std::string predefined = "<S QLNVERSION=\"1.2\"><SYSTEMINFO DEVICE=\"";
+    for (int i = 0; i < 400000; ++i) predefined += "&amp;&#x41;";
+    EXPECT_EQ(codeOf(predefined + "\"/></S>"), 0u);
+}
+
 TEST(Facade, CopiesShareOneImplementation) {
     boost::shared_ptr<HwDb> db = CreateHwDb(TARVOHWDB_EXAMPLES "/dual_core.xml");
     ASSERT_TRUE(db);

@@ -164,6 +164,38 @@ TEST(XmlReader, ReportsWhereAParseFailed) {
     EXPECT_FALSE(error.message.empty());
 }
 
+// The tree's attribute texts (each with its terminating NUL) may fill the budget exactly; one
+// byte more, in one element or spread over several, from the file or from an entity, and the
+// document is refused, as one whose texts would pass the tree's 32-bit offsets is.
+TEST(XmlReader, TextBudget) {
+    const std::string entity = "<!DOCTYPE a [<!ENTITY e \"" + std::string(40, 'e') + "\">]>";
+    struct Case {
+        std::string xml;
+        std::size_t budget;
+        bool loads;
+    } const cases[] = {
+        {"<a x=\"" + std::string(99, 'x') + "\"/>", 100, true},
+        {"<a x=\"" + std::string(100, 'x') + "\"/>", 100, false},
+        {"<a x=\"" + std::string(49, 'x') + "\" y=\"" + std::string(49, 'y') + "\"/>", 100, true},
+        {"<a x=\"" + std::string(49, 'x') + "\" y=\"" + std::string(50, 'y') + "\"/>", 100, false},
+        {"<a x=\"" + std::string(49, 'x') + "\"><b y=\"" + std::string(50, 'y') + "\"/></a>", 100,
+         false},
+        {entity + "<a x=\"&e;&e;\"/>", 81, true},
+        {entity + "<a x=\"&e;&e;\"/>", 80, false},
+        {"<a/>", 0, true},
+        {"<a x=\"\"/>", 0, false},
+    };
+    for (const Case& c : cases) {
+        XmlReadOptions options;
+        options.textBudget = c.budget;
+        XmlReadError error;
+        const bool loaded =
+            bool(XmlReader::readBuffer(c.xml.data(), c.xml.size(), true, options, &error));
+        EXPECT_EQ(loaded, c.loads) << c.xml << " within " << c.budget;
+        EXPECT_EQ(error.failed, !c.loads) << c.xml;
+    }
+}
+
 TEST(XmlReader, ReportsAMissingFile) {
     XmlReadError error;
     EXPECT_FALSE(XmlReader::readFile("/nonexistent/x.xml", true, XmlReadOptions(), &error));
