@@ -131,6 +131,48 @@ TEST(Layouts, OnlyTheLayoutOfTheVersionIsSearched) {
     }
 }
 
+// What every query that takes one text answers for it, flattened.
+std::vector<std::string> answersFor(const HwDb& db, const StringBase& arg) {
+    std::vector<std::string> out = {std::to_string(db.HasComponent(arg)),
+                                    text(db.GetComponentType(arg)),
+                                    text(db.GetComponentVersion(arg)),
+                                    text(db.GetComponentClass(arg)),
+                                    text(db.GetProcessorType(arg)),
+                                    text(db.GetProcessorVersion(arg)),
+                                    text(db.GetParameterStrValue(arg, "C_BAUD")),
+                                    text(db.GetParameterStrValue("cpu0", arg)),
+                                    text(db.ClassifyMemory(arg)),
+                                    std::to_string(db.GetAddressRanges(arg, 0, 0, 0).size())};
+    for (const StringList& list : {db.GetComponents(arg), db.GetProcessors(arg),
+                                   db.GetPeripherals(arg), db.GetCoprocessors(arg),
+                                   db.GetDebugConnectedProcessors(arg)}) {
+        out.push_back("[");
+        for (const std::string& name : texts(list)) out.push_back(name);
+    }
+    return out;
+}
+
+// A text argument ends at its first NUL, as the path templates read it: a text that begins
+// with NUL is the empty text (a module with an empty INSTANCE is not found by it), and bytes
+// after a NUL never count.
+TEST_P(ModuleQueries, ArgumentsEndAtTheirFirstNul) {
+    struct Case {
+        StringBase arg;
+        const char* same;
+    } const cases[] = {
+        {StringBase("\0", 1), ""},
+        {StringBase("\0cpu0", 5), ""},
+        {StringBase("cpu0\0junk", 9), "cpu0"},
+        {StringBase("uart0\0", 6), "uart0"},
+        {StringBase("kelvane\0x", 9), "kelvane"},
+        {StringBase("C_FREQ\0", 7), "C_FREQ"},
+        {StringBase("*\0", 2), "*"},
+    };
+    EXPECT_EQ(db->HasComponent(StringBase("\0", 1)), 0);
+    for (const Case& c : cases)
+        EXPECT_EQ(answersFor(*db, c.arg), answersFor(*db, c.same)) << '"' << text(c.arg) << '"';
+}
+
 TEST(ModuleQueries, ArgumentsHoldingPathSyntaxFindNothingAndNeverCrash) {
     boost::shared_ptr<HwDb> db = loadText(description("1.2", modules(false)));
     ASSERT_TRUE(db);
