@@ -7,7 +7,9 @@
 //     load/LOADER/LABEL                    every loader of Loaders.h
 //     QUERY/CASE/IMPL/LABEL                IMPL: tarvohwdb, pugixml (compiled XPath), hash
 // where CASE is "hit" (an existing name), "miss" (an instance no module has) or "missing_param"
-// (an existing instance, a parameter it lacks).
+// (an existing instance, a parameter it lacks), and for each "call" line of the key file
+//     Call/QUERY(ARGS)/tarvohwdb/LABEL     that one call, again and again
+// (the wildcard reads on every design, the calls that gen_pathological.py chose on its own).
 #include "Loaders.h"
 
 #include <TarvoHwDb/HwDb.h>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
@@ -33,6 +36,7 @@ struct Keys {
     std::vector<std::pair<std::string, std::string> > params;   // existing (instance, name)
     std::vector<std::string> processors;
     std::vector<std::string> debug;                             // debug module instances
+    std::vector<std::vector<std::string> > calls;               // query name, then arguments
 };
 
 // The same lookups by plain hash maps: the floor for a lookup by name.
@@ -99,6 +103,13 @@ Keys readKeys(const std::string& path) {
         else if (kind == "param") keys.params.emplace_back(a, b);
         else if (kind == "proc") keys.processors.push_back(a);
         else if (kind == "debug") keys.debug.push_back(a);
+        else if (kind == "call") {
+            std::vector<std::string> call{a};
+            if (!b.empty()) call.push_back(b);
+            std::string more;
+            while (std::getline(fields, more, '\t')) call.push_back(more);
+            keys.calls.push_back(call);
+        }
     }
     std::mt19937 rng(7);
     std::shuffle(keys.modules.begin(), keys.modules.end(), rng);
@@ -265,6 +276,63 @@ void registerTarvo(Design& d) {
     }
 }
 
+// One call of a query by its name: what it returned, counted in texts or ranges (a single
+// value counts 1 when it is not empty).
+typedef std::function<std::size_t(const TarvoHwDb::HwDb&, const std::vector<StringBase>&)> Call;
+typedef std::vector<StringBase> Args;
+
+std::size_t one(const StringBase& value) { return value.empty() ? 0 : 1; }
+
+// Per query name: the number of arguments and the call.
+const std::map<std::string, std::pair<std::size_t, Call> >& callable() {
+    using TarvoHwDb::HwDb;
+    static const std::map<std::string, std::pair<std::size_t, Call> > calls = {
+        {"GetParameterStrValue",
+         {2, [](const HwDb& db, const Args& a) { return one(db.GetParameterStrValue(a[0], a[1])); }}},
+        {"GetComponentType",
+         {1, [](const HwDb& db, const Args& a) { return one(db.GetComponentType(a[0])); }}},
+        {"GetComponentVersion",
+         {1, [](const HwDb& db, const Args& a) { return one(db.GetComponentVersion(a[0])); }}},
+        {"HasComponent",
+         {1, [](const HwDb& db, const Args& a) { return std::size_t(db.HasComponent(a[0])); }}},
+        {"GetPeripherals",
+         {1, [](const HwDb& db, const Args& a) { return db.GetPeripherals(a[0]).size(); }}},
+        {"GetAddressRanges",
+         {1, [](const HwDb& db, const Args& a) { return db.GetAddressRanges(a[0], 0, 0, 0).size(); }}},
+        {"GetDebugConnectedProcessors",
+         {1, [](const HwDb& db, const Args& a) { return db.GetDebugConnectedProcessors(a[0]).size(); }}},
+        {"GetProcessors", {0, [](const HwDb& db, const Args&) { return db.GetProcessors().size(); }}},
+        {"GetComponents",
+         {1, [](const HwDb& db, const Args& a) { return db.GetComponents(a[0]).size(); }}},
+        {"GetDebugComponents",
+         {0, [](const HwDb& db, const Args&) { return db.GetDebugComponents().size(); }}},
+    };
+    return calls;
+}
+
+void registerCalls(Design& d) {
+    Design* p = &d;
+    for (const std::vector<std::string>& call : d.keys.calls) {
+        auto found = callable().find(call[0]);
+        if (found == callable().end() || found->second.first != call.size() - 1)
+            throw std::runtime_error("bad call in " + d.keyFile + ": " + call[0]);
+        const Call run = found->second.second;
+        std::string title = call[0] + "(";
+        Args args;
+        for (std::size_t i = 1; i < call.size(); ++i) {
+            title += (i > 1 ? "," : "") + call[i];
+            args.emplace_back(call[i].c_str());
+        }
+        add("Call/" + title + ")/tarvohwdb", d, [p, run, args](benchmark::State& s) {
+            TarvoHwDb::HwDb& db = p->database();
+            std::size_t returned = 0;
+            for (auto _ : s) returned += run(db, args);
+            s.counters["returned"] =
+                benchmark::Counter(double(returned), benchmark::Counter::kAvgIterations);
+        });
+    }
+}
+
 // A pugixml XPath compiled once with the instance bound as $i; answer runs it for one key.
 template <class Answer>
 Body pugiByInstance(Design* p, const std::string& path, const std::vector<std::string>& keys,
@@ -406,6 +474,7 @@ int main(int argc, char** argv) {
     for (auto& d : designs) {
         registerLoads(*d);
         registerTarvo(*d);
+        registerCalls(*d);
         registerPugi(*d);
         registerHash(*d);
     }

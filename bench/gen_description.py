@@ -16,6 +16,7 @@ With --keys FILE it also writes tab-separated lookup keys for the benchmarks:
     param    INSTANCE  NAME            a parameter that exists
     proc     INSTANCE                  every processor
     debug    INSTANCE  MODTYPE         every debug module
+    call     QUERY     ARGS...         a call to time as it stands (the wildcard reads)
 """
 import argparse
 import random
@@ -306,6 +307,10 @@ def write_keys(design, layout, out, samples, seed):
         out.write("proc\t%s\n" % cpu)
     for instance, modtype in design.debug:
         out.write("debug\t%s\t%s\n" % (instance, modtype))
+    # Wildcard reads: the first module, in document order, that has the parameter or attribute.
+    for call in (("GetParameterStrValue", "*", "C_BASEADDR"), ("GetComponentType", "*"),
+                 ("HasComponent", "*")):
+        out.write("\t".join(("call",) + call) + "\n")
 
 
 def main():

@@ -24,6 +24,7 @@ StringBase instanceOf(const XmlElement* e) { return StringBase(e->getAttribute("
 StringList QuillonHwDbImp::GetProcessors(const StringBase& procType) const {
     StringList result;
     XmlElementListPtr matches = select(StringBase::doFormat(PROCESSORS_OF_TYPE, procType.c_str()));
+    result.reserve(matches->size());
     for (const XmlElement* e : *matches) {
         StringBase name = instanceOf(e);
         if (!name.empty()) result.push_back(std::move(name));
