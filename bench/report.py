@@ -3,6 +3,7 @@
 import argparse
 import datetime
 import json
+import math
 import os
 import platform
 import subprocess
@@ -10,6 +11,20 @@ import subprocess
 LOADERS = [("read", "bytes read (floor)"), ("expat", "bare expat parse"),
            ("pugixml", "pugixml load_file"), ("libxml2", "libxml2 xmlReadFile"),
            ("tarvohwdb", "TarvoHwDb CreateHwDb")]
+WILDCARD = ["GetParameterStrValue(*,C_BASEADDR)", "GetComponentType(*)", "HasComponent(*)"]
+SHARED_SIZES = [10000, 40000]
+SHARED_CALLS = [("shared", "GetDebugConnectedProcessors(jtag_bus)"),
+                ("shared", "GetDebugConnectedProcessors(jtag_chain)"),
+                ("shared-soft", "GetDebugConnectedProcessors(kv_debug)"),
+                ("shared-soft", "GetDebugConnectedProcessors(lkv_debug)"),
+                ("shared", "GetProcessors()"), ("shared", "GetDebugComponents()"),
+                ("shared", "GetComponentType(cpu)"), ("shared", "HasComponent(cpu)"),
+                ("shared", "GetParameterStrValue(cpu,C_NONE)"), ("shared", "GetPeripherals(cpu)"),
+                ("shared", "GetAddressRanges(cpu)")]
+HUB_SIZES = [100, 1000, 10000, 100000]
+HUB_CALLS = ["GetPeripherals(hub)", "GetAddressRanges(hub)", "GetPeripherals(*)",
+             "GetAddressRanges(*)", "GetParameterStrValue(*,C_NONE)", "GetComponents(*)",
+             "GetProcessors()", "GetDebugComponents()", "GetComponentVersion(*)"]
 SCALAR = [("GetParameterStrValue", "hit"), ("GetParameterStrValue", "missing_param"),
           ("GetParameterStrValue", "miss"), ("GetComponentType", "hit"),
           ("GetComponentType", "miss"), ("HasComponent", "hit"), ("HasComponent", "miss")]
@@ -70,7 +85,25 @@ ANALYSIS = [
     "**Lists.** `GetPeripherals` and `GetAddressRanges` run one indexed lookup for the module "
     "and then walk only its own PERIPHERALS or MEMORYMAP children, so their cost per returned "
     "item stays flat across N. `GetAddressRanges` runs one more path query per range (the "
-    "child test), as its rules ask.",
+    "child test), as its rules ask, taking only its first match.",
+    "**First matches.** A single-value query finds its first match depth first: each step's "
+    "first candidate is followed down the rest of the path before the step's next one is looked "
+    "at, through the index chain or the children as the step allows, so the walk ends at the "
+    "first complete match in document order and costs what the elements before it cost. Before, "
+    "each step collected all its matches first; measured on the previous tree with the same "
+    "benchmark (2026-12-22), `GetParameterStrValue(\"*\", \"C_BASEADDR\")` took 4.2 µs at hub-100 "
+    "and 16.6 ms at hub-100,000, and `GetComponentType(\"cpu\")` 90 µs at shared-40000, where "
+    "every one of 40,000 modules of the name was collected.",
+    "**Shared names.** The debug queries look every processor up by name, once per processor. "
+    "When N processors share one instance name each lookup meets all N modules of that name, so "
+    "the shared-name descriptions cost N² steps before: `jtag_bus` 0.83 s at 10,000 processors "
+    "and 11.6 s at 40,000, `jtag_chain` 0.68 s and 10.9 s, `kv_debug` 0.48 s and 7.8 s (same "
+    "run as above). Now each query keeps a table, for that call only, of the answers by instance "
+    "name, so each name is looked up once and its modules are walked once; nothing is kept "
+    "between calls or in the database. The rest of the cost is the lists themselves: 40,000 "
+    "names copied into the processor list, the list of hard processors and the answer, whose "
+    "growth past the caches (and glibc handing large blocks back to the system after each call) "
+    "makes 4× the processors cost somewhat more than 4×.",
 ]
 
 
@@ -148,6 +181,7 @@ class Report:
         self.sizes = sizes
         self.q = load_gbench(os.path.join(results, "queries.json"))
         self.q.update(load_gbench(os.path.join(results, "debug.json")))
+        self.q.update(load_gbench(os.path.join(results, "slow.json")))
         # Loads: best time and highest peak over the rounds, per file and loader.
         self.rss, self.rounds = {}, 0
         for r in load_jsonl(os.path.join(results, "rss.jsonl")):
@@ -293,6 +327,93 @@ class Report:
                     self.check("%s returns ranges (%s)" % (query, label), "0 returned", "> 0", False,
                                "not built yet on this branch: pending")
 
+    def call(self, text, label):
+        b = self.q.get("Call/%s/tarvohwdb/%s" % (text, label))
+        return b if b and not b.get("error_occurred") else None
+
+    def wildcard_section(self):
+        self.w()
+        self.w("## Wildcard reads")
+        self.w()
+        self.w("Single-value reads with the instance name \"*\": the first module in document order "
+               "that has the parameter or attribute, which is near the start of each file. "
+               "*grouped-N* are the descriptions above; *hub-N* hold N small modules after one "
+               "processor that lists them all (`bench/gen_pathological.py`), so N reaches 100,000 "
+               "in 43 MB.")
+        families = [("grouped", self.sizes), ("hub", HUB_SIZES)]
+        for family, sizes in families:
+            labels = ["%s-%d" % (family, n) for n in sizes]
+            self.w()
+            self.w("| query | " + " | ".join("N = %s" % group(n) for n in sizes) + " | growth |")
+            self.w("|---|" + "---|" * (len(sizes) + 1))
+            for text in WILDCARD:
+                found = [self.call(text, label) for label in labels]
+                times = [b["ns"] if b else None for b in found]
+                growth = times[-1] / times[0] if times[0] and times[-1] else None
+                self.w("| %s (%s) | %s | %s |" % (text, family, " | ".join(fmt_ns(t) for t in times),
+                                                  fmt_x(growth)))
+                if growth is not None:
+                    self.check("%s growth %s-%d → %s-%d" % (text, family, sizes[0], family, sizes[-1]),
+                               fmt_x(growth), "2×", growth <= 2)
+
+    def slow_section(self):
+        self.w()
+        self.w("## Descriptions built to be slow")
+        self.w()
+        self.w("`bench/gen_pathological.py`. *shared-N*: N processors that all carry the instance "
+               "name \"cpu\" and nothing else but the last, which has the debug interfaces and "
+               "ports, then a JTAG controller of each variant and a kvdm and a lanex_kvdm module "
+               "(*shared-soft-N*: the processors are kelvane ones). Every query must cost at most "
+               "about the description's size plus its answer's, times a log factor: 4× the "
+               "processors may cost at most 5×.")
+        self.w()
+        self.w("| query | file | N = 10,000 | N = 40,000 | ratio | returned |")
+        self.w("|---|---|---|---|---|---|")
+        for family, text in SHARED_CALLS:
+            a, b = (self.call(text, "%s-%d" % (family, n)) for n in SHARED_SIZES)
+            if not a or not b:
+                continue
+            r = b["ns"] / a["ns"]
+            self.w("| %s | %s | %s | %s | %s | %.0f → %.0f |" % (
+                text, family, fmt_ns(a["ns"]), fmt_ns(b["ns"]), fmt_x(r, 1), a.get("returned", 0),
+                b.get("returned", 0)))
+            self.check("%s, %s 10,000 → 40,000" % (text, family), fmt_x(r, 1), "5×", r <= 5)
+            if text.startswith("GetDebugConnectedProcessors"):
+                self.check("%s, %s-40000" % (text, family), fmt_ns(b["ns"]), "100 ms",
+                           b["ns"] <= 100e6)
+        self.w()
+        self.w("*hub-N*: one processor lists every one of N modules as its peripheral and maps each "
+               "in its memory map (a tenth behind a bridge); the queries walk the whole list or "
+               "every module. With n = N plus what the call returned, the bound is n log n: the "
+               "last column gives the time over n, first and last file, and the check holds the "
+               "time over n · log2 n to at most 2× growth from N = 100 to 100,000 (sorting the "
+               "peripheral names is the log factor; the rest is linear, and past the caches).")
+        self.w()
+        self.w("| query | " + " | ".join("N = %s" % group(n) for n in HUB_SIZES) +
+               " | per unit, first → last |")
+        self.w("|---|" + "---|" * (len(HUB_SIZES) + 1))
+        for text in HUB_CALLS:
+            found = [self.call(text, "hub-%d" % n) for n in HUB_SIZES]
+            cells, units, bounds = [], [], []
+            for n, b in zip(HUB_SIZES, found):
+                if not b:
+                    cells.append("–")
+                    units.append(None)
+                    bounds.append(None)
+                    continue
+                returned = b.get("returned", 0)
+                cells.append("%s (%s)" % (fmt_ns(b["ns"]), group(returned)))
+                units.append(b["ns"] / (n + returned))
+                bounds.append(b["ns"] / ((n + returned) * math.log2(n + returned)))
+            r = bounds[-1] / bounds[0] if bounds[0] and bounds[-1] else None
+            self.w("| %s | %s | %s → %s |" % (text, " | ".join(cells),
+                                            fmt_ns(units[0]) if units[0] else "–",
+                                            fmt_ns(units[-1]) if units[-1] else "–"))
+            if r is not None and not text.startswith(("GetProcessors", "GetDebugComponents",
+                                                      "GetComponentVersion")):
+                self.check("%s time / (n log n), hub-100 → hub-100000" % text, fmt_x(r), "2×",
+                           r <= 2)
+
     def debug_section(self):
         self.w()
         self.w("## Debug topology")
@@ -401,6 +522,8 @@ def main():
     r.query_section()
     r.output_section()
     r.debug_section()
+    r.wildcard_section()
+    r.slow_section()
     r.analysis_section()
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     r.write(args.out, 100000 in sizes)

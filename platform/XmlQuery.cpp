@@ -33,7 +33,6 @@ struct Step {
     std::uint32_t count;
 };
 
-typedef boost::container::small_vector<Step, 4> Steps;
 typedef boost::container::small_vector<Condition, 8> Conditions;
 
 // Reads steps off a path, one at a time.
@@ -124,41 +123,53 @@ private:
     const NameTable& m_names;
 };
 
-// A whole path, parsed before anything runs: a path that fails to parse anywhere matches
-// nothing, and the first-match walk needs every step at hand.
-struct ParsedPath {
-    Steps steps;
-    Conditions conditions;
+// A path's steps, each parsed when a walk first needs it: a query that finds nothing at one
+// step never reads the rest. A step that does not parse, or can select nothing, ends the query:
+// the path matches nothing either way.
+class Steps {
+public:
+    Steps(const StringBase& path, const NameTable& names)
+        : m_parser(path.c_str(), path.c_str() + path.length(), names) {}
 
-    // False when the text is not a path.
-    bool parse(const StringBase& path, const NameTable& names) {
-        PathParser parser(path.c_str(), path.c_str() + path.length(), names);
-        do {
+    // Whether step depth is there to be run; parses the steps up to it on first use.
+    bool ready(std::size_t depth) {
+        while (m_steps.size() <= depth) {
             Step step;
-            if (!parser.next(step, conditions)) return false;
-            steps.push_back(step);
-        } while (!parser.atEnd());
+            if (m_failed || (!m_steps.empty() && m_parser.atEnd()) ||
+                !m_parser.next(step, m_conditions) || selectsNothing(step)) {
+                m_failed = true;
+                return false;
+            }
+            m_steps.push_back(step);
+        }
         return true;
     }
+    // Whether step depth, once ready, is the path's last.
+    bool isLast(std::size_t depth) const { return depth + 1 == m_steps.size() && m_parser.atEnd(); }
 
-    // Whether no element at all can match: a step with an unknown name, or with a condition
-    // on an attribute that nothing carries.
-    bool selectsNothing() const {
-        for (const Step& step : steps) {
-            if (step.name == XmlDocument::NONE) return true;
-            for (std::uint32_t i = step.first; i < step.first + step.count; ++i)
-                if (!conditions[i].wildcard && conditions[i].attr == XmlDocument::NONE)
-                    return true;
-        }
+    const Step& operator[](std::size_t depth) const { return m_steps[depth]; }
+    const Condition& condition(std::uint32_t i) const { return m_conditions[i]; }
+
+private:
+    // An unknown name, or a condition on an attribute that no element carries.
+    bool selectsNothing(const Step& step) const {
+        if (step.name == XmlDocument::NONE) return true;
+        for (std::uint32_t i = step.first; i < step.first + step.count; ++i)
+            if (!m_conditions[i].wildcard && m_conditions[i].attr == XmlDocument::NONE) return true;
         return false;
     }
+
+    PathParser m_parser;
+    boost::container::small_vector<Step, 4> m_steps;
+    Conditions m_conditions;
+    bool m_failed = false;
 };
 
 }  // namespace
 
 class XmlQueryRunner {
 public:
-    XmlQueryRunner(const XmlDocument& doc, const ParsedPath& path) : m_doc(doc), m_path(path) {}
+    XmlQueryRunner(const XmlDocument& doc, Steps& steps) : m_doc(doc), m_steps(steps) {}
 
     // Appends every match to out, in document order: each step's matches in turn become the
     // next step's contexts. Steps before the last collect into two small buffers that take
@@ -168,18 +179,20 @@ public:
         Scratch scratch[2];
         Scratch* contexts = &scratch[0];
         contexts->push_back(self);
-        const std::size_t last = m_path.steps.size() - 1;
-        for (std::size_t depth = 0;; ++depth) {
+        for (std::size_t depth = 0; m_steps.ready(depth); ++depth) {
+            const bool last = m_steps.isLast(depth);
             Scratch* next = &scratch[(depth + 1) % 2];
             next->clear();
             for (std::uint32_t context : *contexts) {
                 Cursor cursor = open(context, depth);
                 for (std::uint32_t e; (e = advance(cursor, depth)) != XmlDocument::NONE;) {
-                    if (depth == last) out.push_back(&m_doc.element(e));
-                    else next->push_back(e);
+                    if (last)
+                        out.push_back(&m_doc.element(e));
+                    else
+                        next->push_back(e);
                 }
             }
-            if (depth == last || next->empty()) return;
+            if (last || next->empty()) return;
             contexts = next;
         }
     }
@@ -188,39 +201,41 @@ public:
     // followed down before its later ones are looked at, so the walk ends at the first complete
     // match and costs what the elements before it cost, not what all matches would.
     std::uint32_t first(std::uint32_t self) const {
-        const std::size_t last = m_path.steps.size() - 1;
-        boost::container::small_vector<Cursor, 4> cursors(m_path.steps.size());
-        cursors[0] = open(self, 0);
-        for (std::size_t depth = 0;;) {
-            const std::uint32_t e = advance(cursors[depth], depth);
+        if (!m_steps.ready(0)) return XmlDocument::NONE;
+        boost::container::small_vector<Cursor, 4> cursors(1, open(self, 0));
+        for (;;) {
+            const std::size_t depth = cursors.size() - 1;
+            const std::uint32_t e = advance(cursors.back(), depth);
             if (e == XmlDocument::NONE) {
-                if (depth == 0) return XmlDocument::NONE;
-                --depth;
-            } else if (depth == last) {
+                cursors.pop_back();
+                if (cursors.empty()) return XmlDocument::NONE;
+            } else if (m_steps.isLast(depth)) {
                 return e;
             } else {
-                ++depth;
-                cursors[depth] = open(e, depth);
+                if (!m_steps.ready(depth + 1)) return XmlDocument::NONE;
+                cursors.push_back(open(e, depth + 1));
             }
         }
     }
 
 private:
+    static const std::uint32_t SCAN = XmlDocument::NONE;
+
     // Where a step's walk over one context's children stands: a place in the index when one
     // of its conditions is indexed, else the next child to look at.
     struct Cursor {
-        const Condition* key;  // the indexed condition, or null for a scan
-        std::uint32_t at;      // the next place in the index, or the next child
-        std::uint32_t end;     // a scan's end: one past the context's subtree
+        std::uint32_t key;  // the indexed condition, or SCAN
+        std::uint32_t at;   // the next place in the index, or the next child
+        std::uint32_t end;  // a scan's end: one past the context's subtree
     };
 
     Cursor open(std::uint32_t context, std::size_t depth) const {
-        const Step& step = m_path.steps[depth];
+        const Step& step = m_steps[depth];
         Cursor cursor;
         cursor.key = indexedCondition(step);
-        if (cursor.key) {
-            cursor.at = m_doc.firstIndexed(context, step.name, cursor.key->attr, cursor.key->value,
-                                           cursor.key->length);
+        if (cursor.key != SCAN) {
+            const Condition& key = m_steps.condition(cursor.key);
+            cursor.at = m_doc.firstIndexed(context, step.name, key.attr, key.value, key.length);
             cursor.end = XmlDocument::NONE;
         } else {
             cursor.at = context + 1;
@@ -231,8 +246,8 @@ private:
 
     // The next child that the step selects, or NONE when there is none left.
     std::uint32_t advance(Cursor& cursor, std::size_t depth) const {
-        const Step& step = m_path.steps[depth];
-        if (cursor.key) {
+        const Step& step = m_steps[depth];
+        if (cursor.key != SCAN) {
             while (cursor.at != XmlDocument::NONE) {
                 const std::uint32_t child = m_doc.indexedElement(cursor.at);
                 cursor.at = m_doc.nextIndexed(cursor.at);
@@ -243,24 +258,25 @@ private:
         while (cursor.at < cursor.end) {
             const std::uint32_t child = cursor.at;
             cursor.at = m_doc.element(child).m_end;
-            if (m_doc.element(child).m_name == step.name && holdsAll(child, step, nullptr))
+            if (m_doc.element(child).m_name == step.name && holdsAll(child, step, SCAN))
                 return child;
         }
         return XmlDocument::NONE;
     }
 
-    const Condition* indexedCondition(const Step& step) const {
+    std::uint32_t indexedCondition(const Step& step) const {
         for (std::uint32_t i = step.first; i < step.first + step.count; ++i) {
-            const Condition& c = m_path.conditions[i];
-            if (!c.wildcard && m_doc.isIndexed(c.attr)) return &c;
+            const Condition& c = m_steps.condition(i);
+            if (!c.wildcard && m_doc.isIndexed(c.attr)) return i;
         }
-        return nullptr;
+        return SCAN;
     }
 
-    bool holdsAll(std::uint32_t e, const Step& step, const Condition* known) const {
+    // Whether e meets every condition of step but known, which the index already settled.
+    bool holdsAll(std::uint32_t e, const Step& step, std::uint32_t known) const {
         for (std::uint32_t i = step.first; i < step.first + step.count; ++i) {
-            const Condition& c = m_path.conditions[i];
-            if (&c == known || c.wildcard) continue;
+            const Condition& c = m_steps.condition(i);
+            if (i == known || c.wildcard) continue;
             const char* value = m_doc.findAttribute(e, c.attr);
             if (!value || !textEquals(value, c.value, c.length)) return false;
         }
@@ -268,21 +284,19 @@ private:
     }
 
     const XmlDocument& m_doc;
-    const ParsedPath& m_path;
+    Steps& m_steps;
 };
 
 XmlElementListPtr XmlElement::query(const StringBase& path) const {
     XmlElementListPtr result = boost::make_shared<XmlElementList>();
-    ParsedPath parsed;
-    if (parsed.parse(path, m_doc->names()) && !parsed.selectsNothing())
-        XmlQueryRunner(*m_doc, parsed).collect(m_doc->indexOf(*this), *result);
+    Steps steps(path, m_doc->names());
+    XmlQueryRunner(*m_doc, steps).collect(m_doc->indexOf(*this), *result);
     return result;
 }
 
 const XmlElement* XmlElement::queryFirst(const StringBase& path) const {
-    ParsedPath parsed;
-    if (!parsed.parse(path, m_doc->names()) || parsed.selectsNothing()) return nullptr;
-    const std::uint32_t first = XmlQueryRunner(*m_doc, parsed).first(m_doc->indexOf(*this));
+    Steps steps(path, m_doc->names());
+    const std::uint32_t first = XmlQueryRunner(*m_doc, steps).first(m_doc->indexOf(*this));
     return first == XmlDocument::NONE ? nullptr : &m_doc->element(first);
 }
 
