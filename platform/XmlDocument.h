@@ -106,18 +106,11 @@ public:
     bool isIndexed(std::uint32_t attrName) const {
         return attrName < m_indexOrdinal.size() && m_indexOrdinal[attrName] != 0;
     }
-    // Calls visit(child) for each child of parent named childName whose attribute attrName is
-    // exactly value, in document order. Only for an attribute that isIndexed.
-    template <class Visit>
-    void forEachIndexed(std::uint32_t parent, std::uint32_t childName, std::uint32_t attrName,
-                        const char* value, std::size_t length, Visit visit) const {
-        for (std::uint32_t occ = findChain(parent, childName, attrName, value, length); occ != NONE;
-             occ = m_index[occ].next)
-            visit(m_index[occ].elem);
-    }
-    // The same children one at a time, for a walk that may stop early: firstIndexed gives the
-    // first one's place in the index (NONE when there is none), indexedElement the child at a
-    // place and nextIndexed the place of the next such child (NONE after the last).
+    // The children of parent named childName whose attribute attrName is exactly value, in
+    // document order, one at a time, so a walk may stop early: firstIndexed gives the first
+    // one's place in the index (NONE when there is none), indexedElement the child at a place
+    // and nextIndexed the place of the next such child (NONE after the last). Only for an
+    // attribute that isIndexed.
     std::uint32_t firstIndexed(std::uint32_t parent, std::uint32_t childName,
                                std::uint32_t attrName, const char* value,
                                std::size_t length) const {
