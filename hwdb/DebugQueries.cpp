@@ -231,9 +231,11 @@ StringList QuillonHwDbImp::GetHardProcessors() const {
     StringList processors = GetProcessors("*");
     StringList result;
     result.reserve(processors.size());
-    auto typeOf = oncePerName([&](const StringBase& processor) { return GetProcessorType(processor); });
+    auto typeOf =
+        oncePerName([&](const StringBase& processor) { return GetProcessorType(processor); });
     for (StringBase& processor : processors)
-        if (!isExactly(typeOf(processor), SOFT_PROCESSOR_TYPE)) result.push_back(std::move(processor));
+        if (!isExactly(typeOf(processor), SOFT_PROCESSOR_TYPE))
+            result.push_back(std::move(processor));
     return result;
 }
 
