@@ -13,6 +13,7 @@
 #include <boost/container/small_vector.hpp>
 #include <boost/make_shared.hpp>
 #include <cstring>
+#include <vector>
 
 namespace TarvoHwDb {
 
@@ -93,8 +94,9 @@ private:
         if (!take('=')) return false;
         if (m_p != m_end && *m_p == ' ') ++m_p;
         const char* valueBegin = m_p;
-        while (m_p != m_end && *m_p != close) ++m_p;
-        if (m_p == m_end) return false;
+        const void* closing = std::memchr(m_p, close, static_cast<std::size_t>(m_end - m_p));
+        if (!closing) return false;
+        m_p = static_cast<const char*>(closing);
         c.value = valueBegin;
         c.length = static_cast<std::size_t>(m_p - valueBegin);
         c.wildcard = c.length == 1 && *valueBegin == '*';
@@ -132,7 +134,15 @@ public:
         : m_parser(path.c_str(), path.c_str() + path.length(), names) {}
 
     // Whether step depth is there to be run; parses the steps up to it on first use.
-    bool ready(std::size_t depth) {
+    bool ready(std::size_t depth) { return depth < m_steps.size() || parseUpTo(depth); }
+    // Whether step depth, once ready, is the path's last.
+    bool isLast(std::size_t depth) const { return depth + 1 == m_steps.size() && m_parser.atEnd(); }
+
+    const Step& operator[](std::size_t depth) const { return m_steps[depth]; }
+    const Condition& condition(std::uint32_t i) const { return m_conditions[i]; }
+
+private:
+    bool parseUpTo(std::size_t depth) {
         while (m_steps.size() <= depth) {
             Step step;
             if (m_failed || (!m_steps.empty() && m_parser.atEnd()) ||
@@ -144,13 +154,7 @@ public:
         }
         return true;
     }
-    // Whether step depth, once ready, is the path's last.
-    bool isLast(std::size_t depth) const { return depth + 1 == m_steps.size() && m_parser.atEnd(); }
 
-    const Step& operator[](std::size_t depth) const { return m_steps[depth]; }
-    const Condition& condition(std::uint32_t i) const { return m_conditions[i]; }
-
-private:
     // An unknown name, or a condition on an attribute that no element carries.
     bool selectsNothing(const Step& step) const {
         if (step.name == XmlDocument::NONE) return true;
@@ -183,9 +187,10 @@ public:
             const bool last = m_steps.isLast(depth);
             Scratch* next = &scratch[(depth + 1) % 2];
             next->clear();
+            const Step& step = m_steps[depth];
             for (std::uint32_t context : *contexts) {
-                Cursor cursor = open(context, depth);
-                for (std::uint32_t e; (e = advance(cursor, depth)) != XmlDocument::NONE;) {
+                Cursor cursor = open(context, step);
+                for (std::uint32_t e; (e = advance(cursor, step)) != XmlDocument::NONE;) {
                     if (last)
                         out.push_back(&m_doc.element(e));
                     else
@@ -202,18 +207,20 @@ public:
     // match and costs what the elements before it cost, not what all matches would.
     std::uint32_t first(std::uint32_t self) const {
         if (!m_steps.ready(0)) return XmlDocument::NONE;
-        boost::container::small_vector<Cursor, 4> cursors(1, open(self, 0));
+        CursorStack cursors;
+        std::size_t depth = 0;
+        cursors[0] = open(self, m_steps[0]);
         for (;;) {
-            const std::size_t depth = cursors.size() - 1;
-            const std::uint32_t e = advance(cursors.back(), depth);
+            const std::uint32_t e = advance(cursors[depth], m_steps[depth]);
             if (e == XmlDocument::NONE) {
-                cursors.pop_back();
-                if (cursors.empty()) return XmlDocument::NONE;
+                if (depth == 0) return XmlDocument::NONE;
+                --depth;
             } else if (m_steps.isLast(depth)) {
                 return e;
             } else {
                 if (!m_steps.ready(depth + 1)) return XmlDocument::NONE;
-                cursors.push_back(open(e, depth + 1));
+                ++depth;
+                cursors[depth] = open(e, m_steps[depth]);
             }
         }
     }
@@ -229,8 +236,22 @@ private:
         std::uint32_t end;  // a scan's end: one past the context's subtree
     };
 
-    Cursor open(std::uint32_t context, std::size_t depth) const {
-        const Step& step = m_steps[depth];
+    // One cursor per step of the walk: the first few in place, deeper ones on the heap.
+    class CursorStack {
+    public:
+        Cursor& operator[](std::size_t depth) {
+            if (depth < SHORT) return m_short[depth];
+            if (m_long.size() <= depth - SHORT) m_long.resize(depth - SHORT + 1);
+            return m_long[depth - SHORT];
+        }
+
+    private:
+        static const std::size_t SHORT = 4;
+        Cursor m_short[SHORT];
+        std::vector<Cursor> m_long;
+    };
+
+    Cursor open(std::uint32_t context, const Step& step) const {
         Cursor cursor;
         cursor.key = indexedCondition(step);
         if (cursor.key != SCAN) {
@@ -245,8 +266,7 @@ private:
     }
 
     // The next child that the step selects, or NONE when there is none left.
-    std::uint32_t advance(Cursor& cursor, std::size_t depth) const {
-        const Step& step = m_steps[depth];
+    std::uint32_t advance(Cursor& cursor, const Step& step) const {
         if (cursor.key != SCAN) {
             while (cursor.at != XmlDocument::NONE) {
                 const std::uint32_t child = m_doc.indexedElement(cursor.at);
