@@ -471,6 +471,10 @@ class Report:
                "50 entries, a kvdm debug module with one KVDEBUG port per kelvane processor, a "
                "jtagtsr_cntlr chain through the corx processors and one reaching them by bus "
                "interfaces. It also writes the lookup keys the benchmarks use.")
+        self.w("- `bench/gen_pathological.py` writes descriptions built to make queries slow: many "
+               "processors sharing one instance name, and one processor that lists and maps every "
+               "module. Their calls, and the wildcard reads on every design, run as `Call/...` "
+               "benchmarks, one call again and again.")
         self.w("- `bench/BenchMain.cpp` (Google Benchmark) times the lookups, three runs each, interleaved at random with "
                "the other benchmarks so that a burst of other work spoils one run, "
                "and keeps the best, against plain hash maps and pugixml's compiled XPath; "
