@@ -258,11 +258,17 @@ StringList QuillonHwDbImp::GetJtagBusProcessors(const StringBase& jtagInstance) 
         const StringBase& side = sideOf(processors[p]);
         if (canConnect(side)) processorsOn[side].push_back(p);
     }
+    std::vector<const std::vector<std::size_t>*> reached;
+    std::size_t total = 0;
     for (const StringBase& portSide : portSides) {
         auto found = processorsOn.find(portSide);
         if (found == processorsOn.end()) continue;
-        for (std::size_t p : found->second) result.push_back(processors[p]);
+        reached.push_back(&found->second);
+        total += found->second.size();
     }
+    result.reserve(total);
+    for (const std::vector<std::size_t>* onPort : reached)
+        for (std::size_t p : *onPort) result.push_back(processors[p]);
     return result;
 }
 
