@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -88,28 +90,33 @@ int portNumber(const char* name, const char* prefix, int count) {
     return static_cast<int>(value);
 }
 
-// One lookup by instance name, answered once per name within the query that holds it: the
-// answer depends on the name alone, and processors that share a name would otherwise each
-// repeat a walk over all the modules of that name. Lives only as long as one call.
+// lookup(names[i]) for every i, in order, with each distinct name looked up once: the answer
+// depends on the name alone, and processors that share a name would otherwise each repeat a
+// walk over all the modules of that name. The table lives only as long as this call.
 template <class Lookup>
-class OncePerName {
-public:
-    explicit OncePerName(Lookup lookup) : m_lookup(lookup) {}
-
-    const StringBase& operator()(const StringBase& name) {
-        auto known = m_answers.find(name);
-        if (known == m_answers.end()) known = m_answers.emplace(name, m_lookup(name)).first;
-        return known->second;
+StringList answersByName(const StringList& names, Lookup lookup) {
+    std::unordered_map<std::string_view, std::size_t> firstWith;  // name -> its first index
+    firstWith.reserve(names.size());
+    StringList answers;
+    answers.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // Modules that share a name mostly come one after another.
+        std::size_t same = i;
+        if (i > 0 && names[i] == names[i - 1]) {
+            same = i - 1;
+        } else {
+            const auto known =
+                firstWith.try_emplace(std::string_view(names[i].c_str(), names[i].length()), i);
+            same = known.first->second;
+        }
+        if (same == i) {
+            answers.push_back(lookup(names[i]));
+        } else {
+            StringBase again = answers[same];
+            answers.push_back(std::move(again));
+        }
     }
-
-private:
-    Lookup m_lookup;
-    std::map<StringBase, StringBase> m_answers;
-};
-
-template <class Lookup>
-OncePerName<Lookup> oncePerName(Lookup lookup) {
-    return OncePerName<Lookup>(lookup);
+    return answers;
 }
 
 // For each port number below count that some match names, ascending: the attribute of the
@@ -202,15 +209,13 @@ StringList QuillonHwDbImp::GetSoftDebugConnectedProcessors(const StringBase& deb
     if (portSides.empty()) return result;
 
     const StringList processors = GetProcessors(SOFT_PROCESSOR_TYPE);
-    auto sideOf = oncePerName([&](const StringBase& processor) {
+    const StringList sides = answersByName(processors, [&](const StringBase& processor) {
         return viaBusInterfaces ? GetBusInterfaceBusName(processor, "DEBUG", BusIf::RANK_TARGET)
                                 : GetPortSignalName(processor, "DBG_CLK");
     });
     std::map<StringBase, std::size_t> firstProcessorOn;
-    for (std::size_t p = 0; p < processors.size(); ++p) {
-        const StringBase& side = sideOf(processors[p]);
-        if (canConnect(side)) firstProcessorOn.emplace(side, p);  // keeps the first
-    }
+    for (std::size_t p = 0; p < processors.size(); ++p)
+        if (canConnect(sides[p])) firstProcessorOn.emplace(sides[p], p);  // keeps the first
     for (const StringBase& portSide : portSides) {
         auto found = firstProcessorOn.find(portSide);
         if (found != firstProcessorOn.end()) result.push_back(processors[found->second]);
@@ -229,13 +234,12 @@ StringList QuillonHwDbImp::GetJtagConnectedProcessors(const StringBase& jtagInst
 
 StringList QuillonHwDbImp::GetHardProcessors() const {
     StringList processors = GetProcessors("*");
+    const StringList types = answersByName(
+        processors, [&](const StringBase& processor) { return GetProcessorType(processor); });
     StringList result;
     result.reserve(processors.size());
-    auto typeOf =
-        oncePerName([&](const StringBase& processor) { return GetProcessorType(processor); });
-    for (StringBase& processor : processors)
-        if (!isExactly(typeOf(processor), SOFT_PROCESSOR_TYPE))
-            result.push_back(std::move(processor));
+    for (std::size_t p = 0; p < processors.size(); ++p)
+        if (!isExactly(types[p], SOFT_PROCESSOR_TYPE)) result.push_back(std::move(processors[p]));
     return result;
 }
 
@@ -250,13 +254,15 @@ StringList QuillonHwDbImp::GetJtagBusProcessors(const StringBase& jtagInstance) 
     if (portSides.empty()) return result;
 
     const StringList processors = GetHardProcessors();
-    auto sideOf = oncePerName([&](const StringBase& processor) {
+    const StringList sides = answersByName(processors, [&](const StringBase& processor) {
         return GetBusInterfaceBusName(processor, "JTAGTSR", BusIf::RANK_TARGET);
     });
     std::map<StringBase, std::vector<std::size_t> > processorsOn;
+    std::vector<std::size_t>* onSide = nullptr;  // the list of the previous processor's bus
     for (std::size_t p = 0; p < processors.size(); ++p) {
-        const StringBase& side = sideOf(processors[p]);
-        if (canConnect(side)) processorsOn[side].push_back(p);
+        if (!canConnect(sides[p])) continue;
+        if (!onSide || p == 0 || sides[p] != sides[p - 1]) onSide = &processorsOn[sides[p]];
+        onSide->push_back(p);
     }
     std::vector<const std::vector<std::size_t>*> reached;
     std::size_t total = 0;
@@ -283,15 +289,12 @@ StringList QuillonHwDbImp::GetJtagChainProcessors(const StringBase& jtagInstance
     if (end.Compare(signal, StringBase::COMPARE_IGNORE_CASE) == 0) return result;
 
     const StringList processors = GetHardProcessors();
-    auto inputOf = oncePerName(
-        [&](const StringBase& processor) { return GetPortSignalName(processor, "JTGCORXTDI"); });
-    auto outputOf = oncePerName(
-        [&](const StringBase& processor) { return GetPortSignalName(processor, "CORXJTGTDO"); });
+    const StringList inputs = answersByName(processors, [&](const StringBase& processor) {
+        return GetPortSignalName(processor, "JTGCORXTDI");
+    });
     std::map<StringBase, std::size_t, IgnoreCaseLess> firstWithInput;
-    for (std::size_t p = 0; p < processors.size(); ++p) {
-        const StringBase& input = inputOf(processors[p]);
-        if (!input.empty()) firstWithInput.emplace(input, p);  // keeps the first
-    }
+    for (std::size_t p = 0; p < processors.size(); ++p)
+        if (!inputs[p].empty()) firstWithInput.emplace(inputs[p], p);  // keeps the first
     std::vector<bool> listed(processors.size(), false);
     while (end.Compare(signal, StringBase::COMPARE_IGNORE_CASE) != 0 && canConnect(signal)) {
         auto found = firstWithInput.find(signal);
@@ -299,7 +302,9 @@ StringList QuillonHwDbImp::GetJtagChainProcessors(const StringBase& jtagInstance
         const std::size_t p = found->second;
         listed[p] = true;
         result.push_back(processors[p]);
-        signal = outputOf(processors[p]);
+        // Each processor listed is the first with its input, and processors of one name share
+        // their input, so no name's output is looked up twice.
+        signal = GetPortSignalName(processors[p], "CORXJTGTDO");
     }
     return result;
 }
