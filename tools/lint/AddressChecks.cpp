@@ -1,0 +1,205 @@
+// The ranges of every memory map: numbers that read as addresses, ranges a bus decoder can
+// decode, and ranges that claim the same addresses.
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "DesignModel.h"
+#include "TextOutput.h"
+#include "lint/Checks.h"
+#include "lint/NumberText.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+
+namespace {
+
+const unsigned INSTRUCTION_SIDE = 1, DATA_SIDE = 2;
+
+// A range whose addresses read as numbers and whose base is at or below its high address.
+struct Span {
+    const XmlElement* element;
+    const char* instance;
+    std::uint32_t base, high;
+    unsigned sides;  // the buses that see it: instruction, data or (access unknown) both
+    bool bridge;     // MEMTYPE "BRIDGE": a window onto the ranges behind a bridge
+};
+
+std::string valueText(const char* text) {
+    std::string t = cell(text);
+    if (t.size() > 64) t = t.substr(0, 61) + "...";
+    return "\"" + t + "\"";
+}
+
+std::string rangeOwner(const char* instance) {
+    return *instance ? "of " + quoted(instance) : "without INSTANCE";
+}
+
+std::string spanText(const Span& s) {
+    return "range " + hex32(s.base) + "-" + hex32(s.high) + " " + rangeOwner(s.instance);
+}
+
+bool isTrue(const XmlElement& e, const char* name) {
+    return std::strcmp(attributeOf(e, name), "TRUE") == 0;
+}
+
+unsigned sidesOf(const XmlElement& range) {
+    unsigned sides = (isTrue(range, "IS_INSTRUCTION") ? INSTRUCTION_SIDE : 0) |
+                     (isTrue(range, "IS_DATA") ? DATA_SIDE : 0);
+    return sides ? sides : INSTRUCTION_SIDE | DATA_SIDE;
+}
+
+class MapChecker {
+public:
+    MapChecker(const LintDesign& design, Reporter& reporter)
+        : m_design(design), m_reporter(reporter) {}
+
+    void check(const LintModule& owner) {
+        std::vector<const XmlElement*> ranges = m_design.memoryRanges(owner);
+        if (ranges.empty()) return;
+        m_mapName = "in the memory map of " + quoted(owner.instance);
+        std::vector<Span> spans;
+        for (const XmlElement* range : ranges) {
+            Span s;
+            s.element = range;
+            s.instance = attributeOf(*range, "INSTANCE");
+            const bool base = readAddress(*range, "BASEVALUE", "base", &s.base);
+            const bool high = readAddress(*range, "HIGHVALUE", "high", &s.high);
+            checkNamedParameter(*range, "BASENAME", "base");
+            checkNamedParameter(*range, "HIGHNAME", "high");
+            if (!base || !high || !checkShape(s)) continue;
+            s.sides = sidesOf(*range);
+            s.bridge = std::strcmp(attributeOf(*range, "MEMTYPE"), "BRIDGE") == 0;
+            spans.push_back(s);
+        }
+        if (m_reporter.wants(CheckId::OverlappingRanges)) checkOverlaps(spans);
+    }
+
+private:
+    // Whether the attribute reads as an address; reports why not.
+    bool readAddress(const XmlElement& range, const char* attribute, const char* role,
+                     std::uint32_t* value) {
+        const char* text = range.getAttribute(attribute);
+        const NumberKind kind = readUnsigned32(text, value);
+        if (kind == NumberKind::Number) return true;
+        const char* instance = attributeOf(range, "INSTANCE");
+        std::string subject = "the " + std::string(role) + " address of the range " +
+                              rangeOwner(instance) + " " + m_mapName;
+        std::string message;
+        if (!text)
+            message = subject + " is missing (no " + attribute + "); the library reads 0";
+        else if (kind == NumberKind::TooLarge)
+            message = std::string(attribute) + " " + valueText(text) + ", " + subject +
+                      ", does not fit in 32 bits; the library reads 0xFFFFFFFF";
+        else
+            message = std::string(attribute) + " " + valueText(text) + ", " + subject +
+                      ", is not a number; the library reads 0";
+        m_reporter.report(CheckId::NonNumericAddress, m_design.at(range), message);
+        return false;
+    }
+
+    // The module's own parameter that the range names as its base or high address.
+    void checkNamedParameter(const XmlElement& range, const char* nameAttribute, const char* role) {
+        if (!m_reporter.wants(CheckId::NonNumericAddress)) return;
+        const char* name = attributeOf(range, nameAttribute);
+        const LintModule* module =
+            *name ? m_design.findModule(attributeOf(range, "INSTANCE")) : nullptr;
+        const XmlElement* parameter = module ? m_design.parameter(*module, name) : nullptr;
+        if (!parameter || !m_reportedParameters.insert(parameter).second) return;
+        const char* text = parameter->getAttribute("VALUE");
+        std::uint32_t value;
+        const NumberKind kind = readUnsigned32(text, &value);
+        if (kind == NumberKind::Number) return;
+        m_reporter.report(CheckId::NonNumericAddress, m_design.at(*parameter),
+                          "parameter " + cell(name) + " of " + quoted(module->instance) +
+                              (text ? " is " + valueText(text) : std::string(" has no VALUE")) +
+                              (kind == NumberKind::TooLarge ? ", which does not fit in 32 bits"
+                                                            : ", not a number") +
+                              "; it is the " + role + " address of a range " + m_mapName);
+    }
+
+    // Base at or below high, a power-of-two size, aligned to it. False for a range that
+    // cannot take part in the overlap check.
+    bool checkShape(const Span& s) {
+        if (s.base > s.high) {
+            m_reporter.report(CheckId::RangeBaseAboveHigh, m_design.at(*s.element),
+                              "the range " + rangeOwner(s.instance) + " " + m_mapName +
+                                  " has its base " + hex32(s.base) + " above its high address " +
+                                  hex32(s.high));
+            return false;
+        }
+        const std::uint64_t size = std::uint64_t(s.high) - s.base + 1;
+        if (size & (size - 1)) {
+            m_reporter.report(CheckId::RangeNotPowerOfTwo, m_design.at(*s.element),
+                              spanText(s) + " " + m_mapName + " spans " + humanSize(size) +
+                                  ", not a power of two");
+        } else if (s.base % size) {
+            m_reporter.report(CheckId::RangeMisaligned, m_design.at(*s.element),
+                              spanText(s) + " " + m_mapName + " does not start at a multiple " +
+                                  "of its size (" + humanSize(size) + ")");
+        }
+        return true;
+    }
+
+    static bool exempt(const Span& earlier, const Span& later) {
+        // A bridge's window holds the ranges behind the bridge.
+        if (earlier.bridge && earlier.high >= later.high) return true;
+        if (later.bridge && later.base == earlier.base && later.high >= earlier.high) return true;
+        // One module's two names for one range.
+        return earlier.base == later.base && earlier.high == later.high &&
+               std::strcmp(earlier.instance, later.instance) == 0;
+    }
+
+    // A sweep by base address over each side's ranges: a range is compared only with the
+    // ranges still open at its base, never with all others.
+    void checkOverlaps(std::vector<Span>& spans) {
+        std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+            return a.base != b.base ? a.base < b.base : a.high > b.high;
+        });
+        for (unsigned side : {INSTRUCTION_SIDE, DATA_SIDE}) {
+            std::vector<const Span*> open;
+            for (const Span& s : spans) {
+                if (!(s.sides & side)) continue;
+                open.erase(std::remove_if(open.begin(), open.end(),
+                                          [&](const Span* o) { return o->high < s.base; }),
+                           open.end());
+                std::size_t compared = 0;
+                for (auto o = open.rbegin(); o != open.rend() && compared < MAX_COMPARED;
+                     ++o, ++compared) {
+                    // Ranges on both buses conflict on the instruction side already.
+                    if (side == DATA_SIDE && ((*o)->sides & s.sides & INSTRUCTION_SIDE)) continue;
+                    if (!exempt(**o, s)) reportOverlap(**o, s);
+                }
+                open.push_back(&s);
+            }
+        }
+    }
+
+    void reportOverlap(const Span& a, const Span& b) {
+        // At the range that comes later in the file, the note at the earlier one.
+        const Span& first = a.element < b.element ? a : b;
+        const Span& second = a.element < b.element ? b : a;
+        m_reporter.report(CheckId::OverlappingRanges, m_design.at(*second.element),
+                          spanText(second) + " overlaps " + spanText(first) + " " + m_mapName,
+                          {{m_design.at(*first.element), "the other range is here"}});
+    }
+
+    // Open ranges compared with each new one; real maps nest a few deep. Bounds the work on
+    // a hostile description of thousands of identical ranges.
+    static const std::size_t MAX_COMPARED = 256;
+
+    const LintDesign& m_design;
+    Reporter& m_reporter;
+    std::string m_mapName;
+    std::unordered_set<const XmlElement*> m_reportedParameters;
+};
+
+}  // namespace
+
+void checkAddressRanges(const LintDesign& design, Reporter& reporter) {
+    MapChecker checker(design, reporter);
+    for (const LintModule& m : design.modules()) checker.check(m);
+}
+
+}  // namespace Tool
+}  // namespace TarvoHwDb
