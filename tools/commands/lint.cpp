@@ -130,7 +130,11 @@ public:
         }
         if (streamText && global.pretty) std::cout << summaryLine(all) << "\n";
         if (json_) writeJson(std::cout, lintJson(all), global.pretty);
-        if (!sarif_.empty()) writeOutput(sarif_, sarifLog(all, TARVOHWDB_VERSION).dump(2) + "\n");
+        if (!sarif_.empty())
+            writeOutput(sarif_,
+                        sarifLog(all, TARVOHWDB_VERSION)
+                                .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                            "\n");
         const bool errors = std::any_of(all.begin(), all.end(),
                                         [](const FileDiagnostics& f) { return f.hasErrors(); });
         return errors ? EXIT_FAILURE_TO_LOAD : EXIT_OK;

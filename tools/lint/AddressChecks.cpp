@@ -27,7 +27,11 @@ struct Span {
 
 std::string valueText(const char* text) {
     std::string t = cell(text);
-    if (t.size() > 64) t = t.substr(0, 61) + "...";
+    if (t.size() > 64) {
+        std::size_t cut = 61;
+        while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
+        t = t.substr(0, cut) + "...";  // never inside a character
+    }
     return "\"" + t + "\"";
 }
 
@@ -144,18 +148,35 @@ private:
     static bool exempt(const Span& earlier, const Span& later) {
         // A bridge's window holds the ranges behind the bridge.
         if (earlier.bridge && earlier.high >= later.high) return true;
-        if (later.bridge && later.base == earlier.base && later.high >= earlier.high) return true;
-        // One module's two names for one range.
-        return earlier.base == later.base && earlier.high == later.high &&
-               std::strcmp(earlier.instance, later.instance) == 0;
+        return later.bridge && later.base == earlier.base && later.high >= earlier.high;
+    }
+
+    // One module's names for one range are one range: the first stands for all, seen by the
+    // buses of any of them.
+    static void mergeAliases(std::vector<Span>& spans) {
+        std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+            if (a.base != b.base) return a.base < b.base;
+            if (a.high != b.high) return a.high > b.high;  // a window before what it holds
+            return std::strcmp(a.instance, b.instance) < 0;
+        });
+        std::vector<Span> merged;
+        for (const Span& s : spans) {
+            Span* last = merged.empty() ? nullptr : &merged.back();
+            if (last && last->base == s.base && last->high == s.high &&
+                std::strcmp(last->instance, s.instance) == 0) {
+                last->sides |= s.sides;
+                last->bridge = last->bridge || s.bridge;
+            } else {
+                merged.push_back(s);
+            }
+        }
+        spans.swap(merged);
     }
 
     // A sweep by base address over each side's ranges: a range is compared only with the
     // ranges still open at its base, never with all others.
     void checkOverlaps(std::vector<Span>& spans) {
-        std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-            return a.base != b.base ? a.base < b.base : a.high > b.high;
-        });
+        mergeAliases(spans);
         for (unsigned side : {INSTRUCTION_SIDE, DATA_SIDE}) {
             std::vector<const Span*> open;
             for (const Span& s : spans) {

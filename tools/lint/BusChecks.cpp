@@ -15,6 +15,13 @@ bool namesBus(const char* bus) {
     return *bus && std::strcmp(bus, "__NOC__") != 0;
 }
 
+// A debug module's numbered ports are judged by unconnected-debug-port, which knows what they
+// should reach.
+bool isDebugPort(const LintModule& m, const char* name) {
+    return (std::strcmp(m.type, "kvdm") == 0 && std::strncmp(name, "KVDEBUG_", 8) == 0) ||
+           (std::strcmp(m.type, "jtagtsr_cntlr") == 0 && std::strncmp(name, "JTAGTSR", 7) == 0);
+}
+
 struct BusUse {
     const LintModule* module;  // the first module on the bus
     bool shared;               // another module is on it too
@@ -31,7 +38,7 @@ void checkBuses(const LintDesign& design, Reporter& reporter) {
         for (const XmlElement* bi : design.busInterfaces(m)) {
             const char* bus = attributeOf(*bi, "BUSNAME");
             if (!namesBus(bus)) continue;
-            interfaces.emplace_back(&m, bi);
+            if (!isDebugPort(m, attributeOf(*bi, "NAME"))) interfaces.emplace_back(&m, bi);
             auto inserted = buses.emplace(bus, BusUse{&m, false});
             if (!inserted.second && inserted.first->second.module != &m)
                 inserted.first->second.shared = true;
