@@ -41,6 +41,7 @@ public:
         m_table.push_back(p);
     }
     void clear() { m_table.clear(); }
+    void reserve(std::size_t elements) { m_table.reserve(elements); }
     void noteFirstBytes(const char* data, std::size_t size) {
         const unsigned char* b = reinterpret_cast<const unsigned char*>(data);
         const bool utf8 = size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;

@@ -27,6 +27,7 @@ public:
         d.m_attrs.reserve(expectedBytes / 20 + 16);
         d.m_arena.reserve(expectedBytes / 2 + 64);
         if (indexed) d.m_index.reserve(expectedBytes / 48 + 16);
+        if (positions) positions->reserve(expectedBytes / 48 + 16);
         d.preferHugePages();
         if (!indexed) return;
         // At most 255 names fit a tag's ordinal byte; any further name is simply not indexed.
