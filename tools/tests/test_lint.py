@@ -288,6 +288,14 @@ class JsonOutput(unittest.TestCase):
                                                     r["message"]))
         self.assertEqual(rows, text.splitlines())
 
+    def test_the_document_follows_its_schema(self):
+        import jsonschema
+        with open(os.path.join(SOURCE, "tools", "schemas", "lint.schema.json")) as f:
+            schema = json.load(f)
+        for _, args, _ in GOLDEN_CASES[:-1]:
+            with self.subTest(args=args):
+                jsonschema.validate(lint_json(self, *args), schema)
+
     def test_a_file_that_cannot_be_read_has_no_position(self):
         d = lint_json(self, OLD_FIX + "no-such-file.xml", status=1)["diagnostics"]
         self.assertEqual([(x["line"], x["column"], x["check"]) for x in d],
