@@ -9,6 +9,7 @@
 #include "Command.h"
 #include "DesignModel.h"
 #include "JsonOutput.h"
+#include "LoadDiagnostics.h"
 #include "TextOutput.h"
 
 namespace TarvoHwDb {
@@ -21,6 +22,8 @@ boost::shared_ptr<HwDb> openDescription(const std::string& path);
 void requireQueryable(const std::string& text, const char* what);
 // ToolError(2) unless instance is queryable and names a module of the design exactly.
 void requireModule(const HwDb& db, const std::string& file, const std::string& instance);
+// The same, and ToolError(2) when that module is not a processor.
+void requireProcessor(const HwDb& db, const std::string& file, const std::string& instance);
 
 // Writes content to path ("-": stdout) through a temporary file beside it and a rename, so a
 // failed write never leaves a half-written file; ToolError(1) when it cannot be written.

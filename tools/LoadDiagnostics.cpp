@@ -2,6 +2,11 @@
 // public factory does not report.
 #include "LoadDiagnostics.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "hwdb/QuillonHwDbImp.h"
 
 namespace TarvoHwDb {
@@ -9,19 +14,49 @@ namespace Tool {
 
 namespace {
 
+// Copies standard input into an anonymous in-memory file; -1 when there is none to make.
+int spoolStandardInput() {
+    int fd = memfd_create("tarvo-hwdb-stdin", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(fd, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return fd;  // what fitted stays; the rest cannot be kept
+            done += w;
+        }
+    }
+    return fd;
+}
+
 // The format version of a file that loaded far enough to have one, for the reason text.
 std::string formatVersionOf(const std::string& path) {
     boost::shared_ptr<XmlElement> root =
-        XmlReader::readFile(path.c_str(), false, XmlReadOptions(), nullptr);
+        XmlReader::readFile(sourcePath(path).c_str(), false, XmlReadOptions(), nullptr);
     const char* version = root ? root->getAttribute("QLNVERSION") : nullptr;
     return version ? version : "";
 }
 
 }  // namespace
 
+std::string sourcePath(const std::string& path) {
+    if (path != "-") return path;
+    static const int fd = spoolStandardInput();
+    return fd < 0 ? std::string("/dev/null") : "/proc/self/fd/" + std::to_string(fd);
+}
+
+std::string sourceName(const std::string& path) {
+    return path == "-" ? "<stdin>" : path;
+}
+
 LoadResult loadDescription(const std::string& path) {
     LoadResult result;
-    QuillonHwDbImp* imp = new QuillonHwDbImp(path.c_str(), &result.code, &result.parseError);
+    QuillonHwDbImp* imp =
+        new QuillonHwDbImp(sourcePath(path).c_str(), &result.code, &result.parseError);
     if (imp->IsLoaded())
         result.db.reset(new HwDb(imp));
     else
@@ -42,11 +77,12 @@ const char* loadCodeName(unsigned code) {
 
 std::string describeLoadFailure(const std::string& path, const LoadResult& result) {
     const XmlReadError& e = result.parseError;
-    std::string head = path + ": " + loadCodeName(result.code) + ": ";
+    const std::string name = sourceName(path);
+    std::string head = name + ": " + loadCodeName(result.code) + ": ";
     switch (result.code) {
         case HwDb::ERROR_NOT_WELL_FORMED:
             if (e.failed && e.line > 0)
-                return path + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " +
+                return name + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " +
                        e.message + " (ERROR_NOT_WELL_FORMED)";
             if (e.failed) return head + e.message;
             return head + "the document element has no SYSTEMINFO child";

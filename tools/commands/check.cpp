@@ -26,7 +26,7 @@ public:
             if (json_) {
                 results.push_back(entryFor(path, r));
             } else if (r.db) {
-                std::cout << path << ": " << style.green("ok") << "\n";
+                std::cout << sourceName(path) << ": " << style.green("ok") << "\n";
             } else {
                 std::cout.flush();
                 std::cerr << describeLoadFailure(path, r) << "\n";
@@ -38,7 +38,7 @@ public:
 
 private:
     static nlohmann::json entryFor(const std::string& path, const LoadResult& r) {
-        nlohmann::json entry = {{"file", path},
+        nlohmann::json entry = {{"file", sourceName(path)},
                                 {"ok", bool(r.db)},
                                 {"code", r.code},
                                 {"code_name", loadCodeName(r.code)}};

@@ -14,7 +14,7 @@ public:
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {
-        DesignInfo info = gatherInfo(*openDescription(file_), file_);
+        DesignInfo info = gatherInfo(*openDescription(file_), sourceName(file_));
         return show(global, json_, info, printInfo);
     }
 

@@ -44,7 +44,7 @@ public:
     }
     int run(const GlobalOptions& global) override {
         boost::shared_ptr<HwDb> db = openDescription(file_);
-        requireModule(*db, file_, processor_);
+        requireProcessor(*db, file_, processor_);
         MemoryMap map = gatherMemoryMap(*db, processor_, filter());
         if (!svgOut_.empty()) writeOutput(svgOut_, renderMemoryMapSvg(map, true));
         if (svgOut_ == "-") return EXIT_OK;

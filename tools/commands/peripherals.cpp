@@ -16,7 +16,7 @@ public:
     }
     int run(const GlobalOptions& global) override {
         boost::shared_ptr<HwDb> db = openDescription(file_);
-        requireModule(*db, file_, processor_);
+        requireProcessor(*db, file_, processor_);
         std::vector<std::string> names;
         for (const StringBase& s : db->GetPeripherals(processor_.c_str()))
             names.emplace_back(s.c_str(), s.length());
