@@ -54,6 +54,10 @@ public:
     // The attributes by which the queries select modules, parameters, interfaces and ports.
     static XmlReadOptions readOptions();
 
+    // The loaded document element, for our own tools and bindings that walk the tree; null when
+    // the description did not load.
+    const XmlElement* documentElement() const { return root.get(); }
+
 private:
     void load(const StringBase& path, unsigned* error, XmlReadError* parseError);
 
