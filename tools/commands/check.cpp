@@ -13,7 +13,8 @@ public:
         return "check that each file loads; FILE: ok, or why not";
     }
     void configure(CLI::App& sub) override {
-        sub.add_option("FILE", files_, "hardware descriptions")->required();
+        sub.add_option("FILE", files_, "hardware descriptions (XML); - reads standard input")
+            ->required();
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {

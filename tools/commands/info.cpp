@@ -10,7 +10,8 @@ public:
     const char* name() const override { return "info"; }
     const char* summary() const override { return "format version, layout, FPGA and counts"; }
     void configure(CLI::App& sub) override {
-        sub.add_option("FILE", file_, "hardware description (XML)")->required();
+        sub.add_option("FILE", file_, "hardware description (XML); - reads standard input")
+            ->required();
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {

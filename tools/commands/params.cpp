@@ -13,7 +13,8 @@ public:
     const char* name() const override { return "params"; }
     const char* summary() const override { return "a module's parameters, all or by name"; }
     void configure(CLI::App& sub) override {
-        sub.add_option("FILE", file_, "hardware description (XML)")->required();
+        sub.add_option("FILE", file_, "hardware description (XML); - reads standard input")
+            ->required();
         sub.add_option("INSTANCE", instance_, "module instance")->required();
         sub.add_option("NAME", names_, "parameter names (all parameters when none)");
         CLI::Option* json =

@@ -10,7 +10,8 @@ public:
     const char* name() const override { return "peripherals"; }
     const char* summary() const override { return "the peripherals a processor lists"; }
     void configure(CLI::App& sub) override {
-        sub.add_option("FILE", file_, "hardware description (XML)")->required();
+        sub.add_option("FILE", file_, "hardware description (XML); - reads standard input")
+            ->required();
         sub.add_option("CPU", processor_, "processor instance")->required();
         addJsonFlag(sub, json_);
     }

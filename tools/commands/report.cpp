@@ -11,7 +11,8 @@ public:
     const char* name() const override { return "report"; }
     const char* summary() const override { return "all of the above for the whole design"; }
     void configure(CLI::App& sub) override {
-        sub.add_option("FILE", file_, "hardware description (XML)")->required();
+        sub.add_option("FILE", file_, "hardware description (XML); - reads standard input")
+            ->required();
         sub.add_option("--html", htmlOut_,
                        "also write an HTML report to this file ('-': stdout)");
         addJsonFlag(sub, json_);
