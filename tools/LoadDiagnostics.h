@@ -6,26 +6,31 @@
 
 #include <string>
 
-#include "platform/XmlReader.h"
+#include "hwdb/LoadReport.h"
 
 namespace TarvoHwDb {
+
+class QuillonHwDbImp;
+
 namespace Tool {
 
 struct LoadResult {
     boost::shared_ptr<HwDb> db;  // empty when the file does not load
-    unsigned code = HwDb::ERROR_NONE;
-    XmlReadError parseError;  // why the reader refused the file, when it did
+    LoadReport report;           // code, parse error, format version and layout
+    // The implementation behind db, for what only the tree can tell (all parameters of a
+    // module, positions); null when the file does not load. Lives as long as db.
+    const QuillonHwDbImp* imp = nullptr;
 };
 
 // "-" names standard input. It is read once, into an anonymous file in memory that every use
-// of "-" in the run shares, so that the tool can read it again the way it reads a named file.
+// of "-" in the run shares (check - other.xml -), and loaded by path like any other file.
 // The path to open for path: for "-", that file's /proc/self/fd path (a standard input that
 // cannot be read leaves the file empty, which then does not load).
 std::string sourcePath(const std::string& path);
 // How messages name path: "<stdin>" for "-", the path itself otherwise.
 std::string sourceName(const std::string& path);
 
-// path may be "-".
+// One load of the description at path, which may be "-".
 LoadResult loadDescription(const std::string& path);
 
 const char* loadCodeName(unsigned code);

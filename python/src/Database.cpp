@@ -4,13 +4,13 @@
 #include <pybind11/stl.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "hwdb/QuillonHwDbImp.h"
-
 #include "Bindings.h"
 #include "Conversions.h"
+#include "hwdb/QuillonHwDbImp.h"
 
 namespace py = pybind11;
 using TarvoHwDb::AddrRange;
@@ -25,6 +25,7 @@ namespace {
 struct Database {
     boost::shared_ptr<const HwDb> db;
     const TarvoHwDb::QuillonHwDbImp* imp;  // owned by db; reaches the element tree
+    bool flatLayout;
     FsPath path;
 };
 
@@ -52,34 +53,32 @@ py::object fpga(const Database& d) {
 }
 
 const char* layout(const Database& d) {
-    return d.db->GetHwSpecVersion() == StringBase("1.1") ? "flat" : "grouped";
+    return d.flatLayout ? "flat" : "grouped";
 }
 
 // The module loads through the implementation, as the command-line tool does, so that a file
 // that does not parse keeps the parser's line, column and message.
 py::tuple load(const FsPath& path) {
-    unsigned code = HwDb::ERROR_NONE;
-    TarvoHwDb::XmlReadError parseError;
+    TarvoHwDb::LoadReport report;
     boost::shared_ptr<HwDb> db;
     TarvoHwDb::QuillonHwDbImp* imp = nullptr;
     {
         py::gil_scoped_release withoutGil;
-        imp = new TarvoHwDb::QuillonHwDbImp(path.bytes, &code, &parseError);
-        if (imp->IsLoaded()) {
-            db.reset(new HwDb(imp));
-        } else {
-            delete imp;
-            imp = nullptr;
+        std::unique_ptr<TarvoHwDb::QuillonHwDbImp> loaded(
+            new TarvoHwDb::QuillonHwDbImp(path.bytes, &report));
+        if (loaded->IsLoaded()) {
+            imp = loaded.get();
+            db.reset(new HwDb(loaded.release()));
         }
     }
     if (!db) {
+        const TarvoHwDb::XmlReadError& e = report.parseError;
         py::object where = py::none();
-        if (parseError.failed && parseError.line > 0)
-            where = py::make_tuple(parseError.line, parseError.column,
-                                   py::str(parseError.message));
-        return py::make_tuple(py::none(), loadCode(code), where);
+        if (e.failed && e.line > 0) where = py::make_tuple(e.line, e.column, py::str(e.message));
+        return py::make_tuple(py::none(), loadCode(report.code), where);
     }
-    return py::make_tuple(Database{db, imp, path}, loadCode(code), py::none());
+    return py::make_tuple(Database{db, imp, report.flatLayout, path}, loadCode(report.code),
+                          py::none());
 }
 
 bool named(const TarvoHwDb::XmlElement& e, const char* name) {
@@ -116,7 +115,7 @@ py::dict parameters(const Database& d, const std::string& instance) {
                 if (named(*p, "PARAMETER"))
                     found.emplace_back(attributeOrEmpty(*p, "NAME"), attributeOrEmpty(*p, "VALUE"));
         };
-        if (module && d.db->GetHwSpecVersion() == StringBase("1.1")) {
+        if (module && d.flatLayout) {
             collect(*module);
         } else if (module) {
             for (const TarvoHwDb::XmlElement* group : module->getChildren())

@@ -27,9 +27,10 @@ public:
     int run(const GlobalOptions& global) override {
         if (valuesOnly_ && names_.empty())
             throw ToolError(EXIT_USAGE, "params --value needs the parameter NAMEs to print");
-        boost::shared_ptr<HwDb> db = openDescription(file_);
+        LoadResult loaded = openLoaded(file_);
+        const HwDb* db = loaded.db.get();
         requireModule(*db, file_, instance_);
-        ParameterList all = listParameters(sourcePath(file_), instance_);
+        ParameterList all = listParameters(*loaded.imp, instance_);
         ParameterList shown;
         std::vector<bool> present;
         if (names_.empty()) {
