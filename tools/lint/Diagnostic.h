@@ -37,7 +37,8 @@ struct Diagnostic {
 
 // Everything lint found in one file, ordered by position.
 struct FileDiagnostics {
-    std::string file;
+    std::string file;    // as messages name it ("<stdin>" for "-")
+    std::string source;  // the path that reads its bytes again, for the source lines
     std::vector<Diagnostic> diagnostics;
     bool hasErrors() const;
 };

@@ -147,7 +147,7 @@ void writeText(std::ostream& out, const FileDiagnostics& file, const TextStyle& 
         }
         wanted.erase(0);
     }
-    const SourceLines source(file.file, wanted);
+    const SourceLines source(file.source.empty() ? file.file : file.source, wanted);
     for (const Diagnostic& d : file.diagnostics) {
         out << head(file.file, d.at, d.severity, style.colour) << " " << d.message << " "
             << paint(style.colour, colourOf(d.severity), "[" + d.check + "]") << "\n";

@@ -42,7 +42,7 @@ Location failurePosition(const QuillonHwDbImp& imp, const LoadReport& report,
 std::string failureMessage(const std::string& path, const LoadReport& report) {
     LoadResult result;
     result.report = report;
-    std::string text = describeLoadFailure(path, result).substr(path.size());
+    std::string text = describeLoadFailure(path, result).substr(sourceName(path).size());
     const XmlReadError& e = report.parseError;
     const std::string where = ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": ";
     if (e.failed && e.line > 0 && text.compare(0, where.size(), where) == 0)
@@ -67,11 +67,12 @@ Diagnostic loadError(Location at, std::string message) {
 
 FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings) {
     FileDiagnostics result;
-    result.file = path;
+    result.file = sourceName(path);
     try {
+        result.source = sourcePath(path);
         XmlPositions positions;
         LoadReport report;
-        QuillonHwDbImp imp(path.c_str(), &report, &positions);
+        QuillonHwDbImp imp(result.source.c_str(), &report, &positions);
         if (!imp.IsLoaded()) {
             result.diagnostics.push_back(
                 loadError(failurePosition(imp, report, positions), failureMessage(path, report)));
