@@ -404,6 +404,18 @@ class Parallel(unittest.TestCase):
         self.assertEqual(order, files)
 
 
+class StandardInput(unittest.TestCase):
+    def test_dash_reads_standard_input_once_for_every_dash(self):
+        with open(os.path.join(SOURCE, SHAPE), encoding="utf-8") as f:
+            data = f.read()
+        p = subprocess.run([TOOL, "lint", "-", DUAL, "-"], cwd=SOURCE, input=data,
+                           capture_output=True, text=True, timeout=60)
+        _, expected, _ = run("lint", SHAPE)
+        stdin_part = expected.replace(SHAPE + ":", "<stdin>:")
+        _, dual, _ = run("lint", DUAL)
+        self.assertEqual((p.returncode, p.stdout), (1, stdin_part + dual + stdin_part))
+
+
 class NoFalsePositives(unittest.TestCase):
     def test_generated_benchmark_descriptions_have_no_errors(self):
         with tempfile.TemporaryDirectory() as tmp:
