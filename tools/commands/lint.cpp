@@ -102,9 +102,10 @@ public:
                        "stdout, instead of the text)");
         sub.add_flag("--list-checks", listChecks_,
                      "list the checks, their default severity and what each finds");
-        sub.footer("Checks: --list-checks, and docs/checks.md.\n"
-                   "Exit status: 0 no error reported (warnings and notes allowed), 1 an error was "
-                   "reported\n(a file that does not load included), 2 a usage error.");
+        sub.footer(
+            "Checks: --list-checks, and docs/checks.md.\n"
+            "Exit status: 0 no error reported (warnings and notes allowed), 1 an error was "
+            "reported\n(a file that does not load included), 2 a usage error.");
     }
     int run(const GlobalOptions& global) override {
         if (listChecks_) {

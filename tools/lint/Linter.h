@@ -10,9 +10,9 @@
 namespace TarvoHwDb {
 namespace Tool {
 
-// The diagnostics of the file at path ("-": standard input), sorted by position. A file that does not load gives one
-// load-error diagnostic (at the parse error, or at the element that made the load fail).
-// Never throws for anything the file holds.
+// The diagnostics of the file at path ("-": standard input), sorted by position. A file that does
+// not load gives one load-error diagnostic (at the parse error, or at the element that made the
+// load fail). Never throws for anything the file holds.
 FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings);
 
 }  // namespace Tool
