@@ -277,10 +277,12 @@ private:
         return c;
     }
 
+    // hasInstance is false for what belongs to the whole design (the FPGA).
     void emitText(DiffKind kind, const std::string& instance, const std::string& field,
-                  const std::string& before, const std::string& after) {
+                  const std::string& before, const std::string& after, bool hasInstance = true) {
         if (before == after) return;
         Change c = make(kind, CHANGE_CHANGED, instance, field);
+        c.hasInstance = hasInstance;
         c.oldValue = textValue(before);
         c.newValue = textValue(after);
         emit(c);
@@ -295,15 +297,9 @@ private:
             {"device", &HwDb::GetFPGADevice},
             {"package", &HwDb::GetFPGAPackage},
             {"speed_grade", &HwDb::GetFPGASpeedGrade}};
-        for (const auto& field : fields) {
-            std::string before = text((a.*field.second)()), after = text((b.*field.second)());
-            if (before == after) continue;
-            Change c = make(DIFF_FPGA, CHANGE_CHANGED, "", field.first);
-            c.hasInstance = false;
-            c.oldValue = textValue(before);
-            c.newValue = textValue(after);
-            emit(c);
-        }
+        for (const auto& field : fields)
+            emitText(DIFF_FPGA, "", field.first, text((a.*field.second)()),
+                     text((b.*field.second)()), false);
     }
 
     static bool refLess(const ModuleRef& a, const ModuleRef& b) {
@@ -426,6 +422,10 @@ private:
             [&](const std::string& p) { keep(processorComesOrGoes(m_new, p, CHANGE_ADDED)); });
         walkModules(
             [&](const ModuleRef& a, const ModuleRef& b) {
+                // The class follows from the type alone.
+                if (std::strcmp(attribute(*a.element, "MODTYPE"),
+                                attribute(*b.element, "MODTYPE")) == 0)
+                    return;
                 std::string before =
                     text(m_old.db().ClassifyMemory(attribute(*a.element, "MODTYPE")));
                 std::string after =
