@@ -334,24 +334,47 @@ private:
             [&](const ModuleRef& b) { comeOrGo(b, CHANGE_ADDED); });
     }
 
-    // What a renamed module keeps: its type and the ranges that processors see of it.
-    typedef std::pair<std::string,
-                      std::vector<std::tuple<std::string, std::uint32_t, std::uint32_t> > >
-        Signature;
+    // What a renamed module keeps: its type and the ranges that processors see of it. A
+    // module that no processor sees has nothing but its type to go by, so for it the version,
+    // the class and the parameters (numbers by value) must be the same as well.
+    struct Signature {
+        std::string type;
+        std::vector<std::tuple<std::string, std::uint32_t, std::uint32_t> > ranges;
+        std::vector<std::string> details;
+        bool operator<(const Signature& o) const {
+            return std::tie(type, ranges, details) < std::tie(o.type, o.ranges, o.details);
+        }
+    };
+
+    static std::vector<std::string> detailsOf(const XmlElement& module, bool flat) {
+        std::vector<std::string> details{attribute(module, "HWVERSION"),
+                                         attribute(module, "MODCLASS")};
+        for (const auto& p : sortedParameters(module, flat)) {
+            std::uint64_t number = 0;
+            details.push_back(std::string(p.first) + "=" +
+                              (readNumber(p.second, number) ? "#" + std::to_string(number)
+                                                            : std::string("'") + p.second));
+        }
+        return details;
+    }
 
     // The signatures of the named modules of one side, from every processor's map.
     std::map<std::string, Signature> signatures(const Side& side,
                                                 const std::vector<const ModuleRef*>& modules) {
         std::map<std::string, Signature> out;
         for (const ModuleRef* m : modules)
-            out[m->instance].first = attribute(*m->element, "MODTYPE");
+            out[m->instance].type = attribute(*m->element, "MODTYPE");
         for (const std::string& processor : side.processors)
             for (const RangeFacts& r : sortedRanges(side.db(), processor)) {
                 auto found = out.find(r.module);
                 if (found != out.end())
-                    found->second.second.emplace_back(r.rangeId, r.base, r.high);
+                    found->second.ranges.emplace_back(r.rangeId, r.base, r.high);
             }
-        for (auto& entry : out) std::sort(entry.second.second.begin(), entry.second.second.end());
+        for (const ModuleRef* m : modules) {
+            Signature& signature = out[m->instance];
+            std::sort(signature.ranges.begin(), signature.ranges.end());
+            if (signature.ranges.empty()) signature.details = detailsOf(*m->element, side.flat());
+        }
         return out;
     }
 

@@ -181,6 +181,46 @@ class JsonOutput(unittest.TestCase):
                                    ("removed", "uart1", "console_uart")])
         self.assertEqual(doc["summary"]["likely_renames"], 1)
 
+    # (edits of base.xml as (old text, new text), the renames expected as {removed: added}).
+    # A module with ranges keeps its type and ranges; one without, its type, version, class
+    # and parameters (numbers by value).
+    RENAME_CASES = [
+        ([('"intc0"', '"irq0"')], {"intc0": "irq0"}),
+        ([('"intc0"', '"irq0"'), ('"C_NUM_INTR_INPUTS" VALUE="4"', '"C_NUM_INTR_INPUTS" VALUE="0x4"')],
+         {"intc0": "irq0"}),
+        ([('"intc0"', '"irq0"'), ('"C_NUM_INTR_INPUTS" VALUE="4"', '"C_NUM_INTR_INPUTS" VALUE="5"')],
+         {}),
+        ([('"intc0"', '"irq0"'), ('HWVERSION="4.10.a"', 'HWVERSION="4.10.b"')], {}),
+        ([('"uart1"', '"console"'), ('"9600"', '"19200"')], {"uart1": "console"}),
+        ([('"uart1"', '"console"'), ('BASEVALUE="0x40610000"', 'BASEVALUE="0x40620000"')], {}),
+        ([('"uart0"', '"console0"'), ('"uart1"', '"console1"')],
+         {"uart0": "console0", "uart1": "console1"}),
+        # Two modules added that either could be: no claim.
+        ([('<MODULE INSTANCE="intc0"', '<MODULE INSTANCE="irq1" MODTYPE="wharf_intc" '
+           'HWVERSION="4.10.a" MODCLASS="INTERRUPT_CNTLR"><PARAMETERS><PARAMETER '
+           'NAME="C_NUM_INTR_INPUTS" VALUE="4"/></PARAMETERS></MODULE><MODULE INSTANCE="irq0"')],
+         {}),
+    ]
+
+    def test_likely_renames_follow_what_a_module_keeps(self):
+        with open(os.path.join(SOURCE, BASE), encoding="utf-8") as f:
+            base = f.read()
+        with tempfile.TemporaryDirectory() as tmp:
+            for edits, expected in self.RENAME_CASES:
+                with self.subTest(edits=edits):
+                    text = base
+                    for old, new in edits:
+                        self.assertIn(old, text)
+                        text = text.replace(old, new)
+                    path = os.path.join(tmp, "renamed.xml")
+                    with open(path, "w", encoding="utf-8") as f:
+                        f.write(text)
+                    doc = diff_json(self, BASE, path, "--only", "modules")
+                    found = {c["instance"]: c["likely_rename"] for c in doc["changes"]
+                             if c["change"] == "removed" and c["likely_rename"]}
+                    self.assertEqual(found, expected)
+                    self.assertEqual(doc["summary"]["likely_renames"], len(expected))
+
     def test_no_rename_is_claimed_for_modules_of_another_type(self):
         doc = diff_json(self, BASE, FIX + "modules.xml")
         self.assertTrue(all(c["likely_rename"] is None for c in doc["changes"]))
