@@ -1,5 +1,6 @@
-// The comparison behind `diff`. Each side is read once into sorted lists and the two are walked
-// together, so the cost grows as n log n in the size of the descriptions, never pairwise.
+// The comparison behind `diff`. Each side is read into sorted lists and the two are walked
+// together, so the cost grows as n log n in the size of the descriptions, never pairwise (debug
+// reach costs what the library's own query for it costs).
 //
 // What each kind holds (kind, instance, field: old and new):
 //   fpga     -, format_version|architecture|device|package|speed_grade: text
