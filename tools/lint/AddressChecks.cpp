@@ -2,6 +2,8 @@
 // decode, and ranges that claim the same addresses.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "DesignModel.h"
@@ -108,7 +110,7 @@ private:
         const char* name = attributeOf(range, nameAttribute);
         const LintModule* module =
             *name ? m_design.findModule(attributeOf(range, "INSTANCE")) : nullptr;
-        const XmlElement* parameter = module ? m_design.parameter(*module, name) : nullptr;
+        const XmlElement* parameter = module ? parameterOf(*module, name) : nullptr;
         if (!parameter || !m_reportedParameters.insert(parameter).second) return;
         const char* text = parameter->getAttribute("VALUE");
         std::uint32_t value;
@@ -120,6 +122,19 @@ private:
                               (kind == NumberKind::TooLarge ? ", which does not fit in 32 bits"
                                                             : ", not a number") +
                               "; it is the " + role + " address of a range " + m_mapName);
+    }
+
+    // The module's first parameter of that name. Many ranges name parameters of one module
+    // (one per processor that sees it), so each module's parameters are read once.
+    const XmlElement* parameterOf(const LintModule& module, const char* name) {
+        auto cached = m_parameters.find(&module);
+        if (cached == m_parameters.end()) {
+            cached = m_parameters.emplace(&module, ParameterIndex()).first;
+            for (const XmlElement* p : m_design.parameters(module))
+                cached->second.emplace(attributeOf(*p, "NAME"), p);  // the first one stays
+        }
+        auto found = cached->second.find(name);
+        return found == cached->second.end() ? nullptr : found->second;
     }
 
     // Base at or below high, a power-of-two size, aligned to it. False for a range that
@@ -213,6 +228,8 @@ private:
     Reporter& m_reporter;
     std::string m_mapName;
     std::unordered_set<const XmlElement*> m_reportedParameters;
+    typedef std::unordered_map<std::string_view, const XmlElement*> ParameterIndex;
+    std::unordered_map<const LintModule*, ParameterIndex> m_parameters;
 };
 
 }  // namespace
