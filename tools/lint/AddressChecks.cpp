@@ -199,16 +199,27 @@ private:
                 open.erase(std::remove_if(open.begin(), open.end(),
                                           [&](const Span* o) { return o->high < s.base; }),
                            open.end());
-                std::size_t compared = 0;
-                for (auto o = open.rbegin(); o != open.rend() && compared < MAX_COMPARED;
-                     ++o, ++compared) {
+                std::size_t reported = 0;
+                for (auto o = open.rbegin(); o != open.rend() && reported < MAX_REPORTED; ++o) {
                     // Ranges on both buses conflict on the instruction side already.
                     if (side == DATA_SIDE && ((*o)->sides & s.sides & INSTRUCTION_SIDE)) continue;
-                    if (!exempt(**o, s)) reportOverlap(**o, s);
+                    if (exempt(**o, s)) continue;
+                    reportOverlap(**o, s);
+                    ++reported;
                 }
                 open.push_back(&s);
+                if (open.size() > MAX_OPEN) dropOldest(open);
             }
         }
+    }
+
+    // Keeps the open list short on a hostile map of thousands of ranges over one another: the
+    // oldest range goes, unless it reaches furthest (a window or memory over many others).
+    static void dropOldest(std::vector<const Span*>& open) {
+        std::size_t widest = 0;
+        for (std::size_t i = 1; i < open.size(); ++i)
+            if (open[i]->high > open[widest]->high) widest = i;
+        open.erase(open.begin() + (widest == 0 ? 1 : 0));
     }
 
     void reportOverlap(const Span& a, const Span& b) {
@@ -220,9 +231,11 @@ private:
                           {{m_design.at(*first.element), "the other range is here"}});
     }
 
-    // Open ranges compared with each new one; real maps nest a few deep. Bounds the work on
-    // a hostile description of thousands of identical ranges.
-    static const std::size_t MAX_COMPARED = 256;
+    // Real maps nest a few ranges deep. These bound the work and the output on a hostile
+    // description of thousands of ranges over one another: the ranges still open that a new one
+    // is compared with, and the conflicts reported for one range.
+    static const std::size_t MAX_OPEN = 256;
+    static const std::size_t MAX_REPORTED = 4;
 
     const LintDesign& m_design;
     Reporter& m_reporter;

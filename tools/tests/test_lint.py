@@ -430,6 +430,21 @@ class NoFalsePositives(unittest.TestCase):
                     # Its modules' own buses have one end each: the only findings, and true.
                     self.assertEqual({d["check"] for d in doc["diagnostics"]}, {"unconnected-bus"})
 
+    def test_ranges_piled_on_one_another_give_a_bounded_report(self):
+        # Thousands of ranges over the same addresses: each is reported with at most four of the
+        # others, not with all of them.
+        n = 5000
+        rows = "".join('<MEMRANGE INSTANCE="m%d" BASEVALUE="0x0" HIGHVALUE="0xFFFF" '
+                       'IS_DATA="TRUE"/>' % i for i in range(n))
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "pile.xml")
+            with open(path, "w") as f:
+                f.write('<S QLNVERSION="1.2"><SYSTEMINFO/><MODULES><MODULE INSTANCE="c">'
+                        "<MEMORYMAP>%s</MEMORYMAP></MODULE></MODULES></S>" % rows)
+            d = lint_json(self, path, status=1)["diagnostics"]
+        self.assertEqual({x["check"] for x in d}, {"overlapping-ranges"})
+        self.assertEqual(len(d), 4 * n - 10)  # 1, 2, 3, then 4 for each later range
+
     def test_every_check_is_documented(self):
         with open(os.path.join(SOURCE, "docs", "checks.md"), encoding="utf-8") as f:
             docs = f.read()
