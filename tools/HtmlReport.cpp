@@ -33,8 +33,9 @@ tr:target td { background: #fff0a8; }
 .map { display: flex; flex-wrap: wrap; align-items: flex-start; column-gap: 32px; }
 .map > table { flex: none; }
 .map > figure { flex: 0 1 auto; min-width: 0; max-width: 100%; overflow-x: auto; margin: 8px 0 24px; }
+.deferred { content-visibility: auto; }
 svg.memory-map g.range:target rect { stroke: #222; stroke-width: 3; stroke-dasharray: none; }
-svg.memory-map g.range.dim { opacity: 0.2; }
+svg.memory-map g.dim { opacity: 0.2; }
 )";
 
 // Filters every table of class "find" as one types: a row stays when its text holds the query,
@@ -56,7 +57,8 @@ const char* SCRIPT = R"(
       high: high === null ? NaN : parseInt(high, 16),
       module: tr.getAttribute("data-module"),
       instance: tr.getAttribute("data-instance"),
-      block: tr.id ? document.getElementById(tr.id.replace("-row-", "-block-")) : null
+      block: tr.id ? document.getElementById(tr.id.replace("-row-", "-block-")) : null,
+      label: tr.id ? document.getElementById(tr.id.replace("-row-", "-label-")) : null
     });
   });
   function addressOf(query) {
@@ -77,6 +79,7 @@ const char* SCRIPT = R"(
       if (r.instance !== null && owners[r.instance]) r.hit = true;
       r.tr.hidden = !r.hit;
       if (r.block) r.block.classList.toggle("dim", !r.hit);
+      if (r.label) r.label.classList.toggle("dim", !r.hit);
       if (r.hit) ++shown;
     });
     found.textContent = query === "" ? "" : shown + " of " + rows.length + " rows";
@@ -160,7 +163,8 @@ void modulesSection(std::ostream& out, const DesignReport& report) {
     std::unordered_map<std::string, std::size_t> processorIndex;
     for (std::size_t i = 0; i < report.processors.size(); ++i)
         processorIndex.emplace(report.processors[i].instance, i);
-    out << "<table class=\"modules find\">\n";
+    out << "<div class=\"deferred\" style=\"contain-intrinsic-size: auto "
+        << 40 + 21 * report.modules.size() << "px\">\n<table class=\"modules find\">\n";
     header(out, {"instance", "type", "version", "class", "memory"});
     for (const ModuleRow& m : report.modules) {
         auto processor = processorIndex.find(m.instance);
@@ -175,7 +179,7 @@ void modulesSection(std::ostream& out, const DesignReport& report) {
              {esc(m.memoryClass)}},
             " data-instance=\"" + escapeMarkup(m.instance) + "\"");
     }
-    out << "</table>\n";
+    out << "</table>\n</div>\n";
 }
 
 void memoryMapTable(std::ostream& out, const MemoryMap& map, const std::string& anchor) {
@@ -209,8 +213,12 @@ void memoryMapTable(std::ostream& out, const MemoryMap& map, const std::string& 
 
 void processorSection(std::ostream& out, const ProcessorRow& p, const MemoryMap& map,
                       const std::string& anchor) {
-    out << "<section class=\"processor\" id=\"" << anchor << "\">\n<h3>Processor "
-        << esc(p.instance) << "</h3>\n<p>Peripherals: " << joinedEscaped(p.peripherals) << "</p>\n";
+    // Off screen, a section is laid out only when reached: a page of many processors opens fast.
+    // Its height until then is a guess from its rows; the browser keeps the real one once known.
+    out << "<section class=\"processor deferred\" id=\"" << anchor
+        << "\" style=\"contain-intrinsic-size: auto " << 160 + 40 * map.ranges.size()
+        << "px\">\n<h3>Processor " << esc(p.instance)
+        << "</h3>\n<p>Peripherals: " << joinedEscaped(p.peripherals) << "</p>\n";
     if (map.ranges.empty()) {
         out << "<p class=\"muted\">no address ranges</p>\n</section>\n";
         return;

@@ -34,7 +34,7 @@ const double MARGIN = 16;
 // the canvas holds every text whatever sans font the viewer substitutes.
 const double BOLD_CHAR_WIDTH = 9;
 const double CHAR_WIDTH = 8.4;
-const double MONO_CHAR_WIDTH = 6.8;   // 11 px monospace
+const double MONO_CHAR_WIDTH = 6.8;  // 11 px monospace
 const double RULE_CHAR_WIDTH = 6.4;  // the legend's own words, 11 px
 const std::size_t MAX_NAME_CHARS = 40;
 const std::size_t MAX_OVERLAPS_NAMED = 3;
@@ -276,8 +276,7 @@ private:
     // The legend's statement of the scale, in two lines.
     std::pair<std::string, std::string> scaleRule() const {
         return {"heights to scale: " + std::to_string(int(UNIT_HEIGHT)) + " px per " +
-                    humanSize(m_unit) +
-                    " (the median range); blocks stretch to fit their labels",
+                    humanSize(m_unit) + " (the median range); blocks stretch to fit their labels",
                 "cut short by a zigzag: gaps over " + std::to_string(int(MAX_GAP_HEIGHT)) +
                     " px, blocks over " + std::to_string(int(MAX_BLOCK_HEIGHT)) + " px"};
     }
@@ -446,7 +445,9 @@ private:
                                     humanSize(r.size) + "  " + rangeTypeName(r.rangeType) + " " +
                                     accessTypeName(r.accessType) + " " +
                                     accessPermName(r.accessPerm);
-            out << "<g class=\"label\" data-row=\"" << p.row + 1 << "\">";
+            out << "<g class=\"label\" data-row=\"" << p.row + 1 << "\"";
+            if (!m_options.anchorPrefix.empty()) out << " id=\"" << anchor("label", p.row) << "\"";
+            out << ">";
             out << "<text x=\"" << num(x) << "\" y=\"" << num(p.labelTop + LINE_HEIGHT - 3)
                 << "\"><tspan font-weight=\"bold\">" << number << escapeMarkup(module)
                 << "</tspan> " << escapeMarkup(rangeId) << "</text>";

@@ -17,7 +17,7 @@ struct SvgOptions {
     // A whole SVG file (with the XML declaration) rather than an element to embed.
     bool standalone = true;
     // When set (embedded in a page), block N gets the id PREFIX-block-N and links to the table
-    // row PREFIX-row-N, which the page provides.
+    // row PREFIX-row-N, which the page provides; its label gets the id PREFIX-label-N.
     std::string anchorPrefix;
 };
 

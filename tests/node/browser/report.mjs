@@ -186,9 +186,9 @@ await check("report: an address finds the ranges that hold it, and their modules
   assert.deepEqual(await visibleRows("table.memmap tr"), ["p1-row-4", "p2-row-1"]);
   assert.deepEqual(await visibleRows("table.modules tr"), ["uart0"]);
   assert.match(await page.$eval("#found", (f) => f.textContent), /^3 of \d+ rows$/);
-  const dim = await page.$$eval("g.range", (gs) => gs.filter((g) => !g.classList.contains("dim"))
-    .map((g) => g.id));
-  assert.deepEqual(dim, ["p1-block-4", "p2-block-1"]);
+  const lit = await page.$$eval("g.range, g.label", (gs) => gs
+    .filter((g) => !g.classList.contains("dim")).map((g) => g.id));
+  assert.deepEqual(lit, ["p1-block-4", "p1-label-4", "p2-block-1", "p2-label-1"]);
   await page.screenshot({ path: path.join(dir, "report-search.png") });
 });
 
