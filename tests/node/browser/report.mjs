@@ -157,6 +157,7 @@ await check("report: the processor table links to each processor's section", asy
 
 await check("report: a wide window shows each picture beside its table", async () => {
   await page.setViewport({ width: 1800, height: 1000 });
+  await page.goto(fileUrl("report.html"));
   const maps = await page.$$eval(".map", (maps) => maps.map((m) => {
     const t = m.querySelector("table").getBoundingClientRect();
     const f = m.querySelector("figure").getBoundingClientRect();
@@ -164,9 +165,10 @@ await check("report: a wide window shows each picture beside its table", async (
   }));
   assert.equal(maps.length, 2);
   for (const m of maps) assert.ok(m.figure >= m.table && m.tops < 16, JSON.stringify(m));
-  await page.click("table.processors a[href='#p1']");
-  await page.waitForFunction(() => location.hash === "#p1");
-  await page.screenshot({ path: path.join(dir, "report.png") });
+  // The README's picture: from the top of the page to the end of the first processor.
+  const bottom = await page.$eval("#p1", (s) => s.getBoundingClientRect().bottom + window.scrollY);
+  await page.screenshot({ path: path.join(dir, "report.png"), captureBeyondViewport: true,
+                          clip: { x: 0, y: 0, width: 1800, height: Math.ceil(bottom) } });
 });
 
 await check("report: a narrow window shows each picture below its table", async () => {
