@@ -9,23 +9,27 @@ namespace TarvoHwDb {
 
 namespace {
 
-void report(unsigned* error, unsigned code) {
-    if (error) *error = code;
-}
-
-bool isSupportedVersion(const StringBase& version) {
-    return version.length() >= 2 && std::strncmp(version.c_str(), "1.", 2) == 0;
+bool isSupportedVersion(const char* version) {
+    return version && std::strncmp(version, "1.", 2) == 0;
 }
 
 }  // namespace
 
-QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, unsigned* error) : loaded(false) {
-    load(path, error, nullptr);
+bool isFlatLayoutVersion(const char* version) {
+    return version && std::strcmp(version, "1.1") == 0;
 }
 
-QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, unsigned* error, XmlReadError* parseError)
-    : loaded(false) {
-    load(path, error, parseError);
+QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, unsigned* error)
+    : loaded(false), flat(false) {
+    LoadReport report;
+    load(path, report);
+    if (error) *error = report.code;
+}
+
+QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, LoadReport* report)
+    : loaded(false), flat(false) {
+    LoadReport scratch;
+    load(path, report ? *report : scratch);
 }
 
 QuillonHwDbImp::~QuillonHwDbImp() {}
@@ -37,18 +41,24 @@ XmlReadOptions QuillonHwDbImp::readOptions() {
 }
 
 // The checks run in a fixed order and the first that fails decides the code.
-void QuillonHwDbImp::load(const StringBase& path, unsigned* error, XmlReadError* parseError) {
-    root = XmlReader::readFile(path.c_str(), true, readOptions(), parseError);
-    if (!root) return report(error, HwDb::ERROR_NOT_WELL_FORMED);
-    version = root->getAttribute("QLNVERSION");
-    if (!isSupportedVersion(version)) return report(error, HwDb::ERROR_UNSUPPORTED_VERSION);
+void QuillonHwDbImp::load(const StringBase& path, LoadReport& report) {
+    report = LoadReport();
+    root = XmlReader::readFile(path.c_str(), true, readOptions(), &report.parseError);
+    if (!root) return;
+    const char* version = root->getAttribute("QLNVERSION");
+    report.hasFormatVersion = version != nullptr;
+    report.formatVersion = version ? version : "";
+    report.flatLayout = flat = isFlatLayoutVersion(version);
+    report.code = HwDb::ERROR_UNSUPPORTED_VERSION;
+    if (!isSupportedVersion(version)) return;
+    report.code = HwDb::ERROR_NOT_WELL_FORMED;
     const XmlElement* systemInfo = root->queryFirst("SYSTEMINFO");
-    if (!systemInfo) return report(error, HwDb::ERROR_NOT_WELL_FORMED);
+    if (!systemInfo) return;
     const char* hasErrors = systemInfo->getAttribute("HAS_ERRORS");
-    if (hasErrors && std::strcmp(hasErrors, "TRUE") == 0)
-        return report(error, HwDb::ERROR_DESIGN_HAS_ERRORS);
+    report.code = HwDb::ERROR_DESIGN_HAS_ERRORS;
+    if (hasErrors && std::strcmp(hasErrors, "TRUE") == 0) return;
+    report.code = HwDb::ERROR_NONE;
     loaded = true;
-    report(error, HwDb::ERROR_NONE);
 }
 
 bool QuillonHwDbImp::IsLoaded() const {
@@ -56,7 +66,7 @@ bool QuillonHwDbImp::IsLoaded() const {
 }
 
 bool QuillonHwDbImp::isFlatLayout() const {
-    return version.Compare("1.1", StringBase::COMPARE_IGNORE_CASE) == 0;
+    return flat;
 }
 
 XmlElementListPtr QuillonHwDbImp::select(const StringBase& path) const {

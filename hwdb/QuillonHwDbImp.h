@@ -5,6 +5,7 @@
 
 #include <TarvoHwDb/HwDbImp.h>
 
+#include "hwdb/LoadReport.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlReader.h"
 
@@ -15,10 +16,17 @@ public:
     // Loads the description at path; *error (when given) receives the load code. With
     // parseError given, the reason a file did not parse is kept there as well.
     QuillonHwDbImp(const StringBase& path, unsigned* error);
-    QuillonHwDbImp(const StringBase& path, unsigned* error, XmlReadError* parseError);
+    // The same, with everything the load found out kept in *report (code, parse error, format
+    // version and layout).
+    QuillonHwDbImp(const StringBase& path, LoadReport* report);
     ~QuillonHwDbImp() override;
 
     bool IsLoaded() const override;
+
+    // The document element, for the library's own tools; empty when the file did not parse.
+    const XmlElement* documentElement() const { return root.get(); }
+    // Version "1.1" descriptions use the flat layout, every other accepted one the grouped.
+    bool isFlatLayout() const;
 
     // System information (SystemInfoQueries.cpp).
     StringBase GetHwSpecVersion() const override;
@@ -55,10 +63,7 @@ public:
     static XmlReadOptions readOptions();
 
 private:
-    void load(const StringBase& path, unsigned* error, XmlReadError* parseError);
-
-    // Version "1.1" descriptions use the flat layout, every other accepted one the grouped.
-    bool isFlatLayout() const;
+    void load(const StringBase& path, LoadReport& report);
     // The matches of path on the document element.
     XmlElementListPtr select(const StringBase& path) const;
     // Whether path matches anything.
@@ -88,7 +93,7 @@ private:
 
     boost::shared_ptr<XmlElement> root;
     bool loaded;
-    StringBase version;
+    bool flat;
 };
 
 }  // namespace TarvoHwDb

@@ -7,15 +7,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "LoadDiagnostics.h"
 
 namespace TarvoHwDb {
 namespace Tool {
 
-boost::shared_ptr<HwDb> openDescription(const std::string& path) {
+LoadResult openLoaded(const std::string& path) {
     LoadResult result = loadDescription(path);
     if (!result.db) throw ToolError(EXIT_FAILURE_TO_LOAD, describeLoadFailure(path, result));
-    return result.db;
+    return result;
+}
+
+boost::shared_ptr<HwDb> openDescription(const std::string& path) {
+    return openLoaded(path).db;
 }
 
 void requireQueryable(const std::string& text, const char* what) {

@@ -9,6 +9,7 @@
 #include "Command.h"
 #include "DesignModel.h"
 #include "JsonOutput.h"
+#include "LoadDiagnostics.h"
 #include "TextOutput.h"
 
 namespace TarvoHwDb {
@@ -16,6 +17,8 @@ namespace Tool {
 
 // The loaded description, or ToolError(1) with the one-line reason it does not load.
 boost::shared_ptr<HwDb> openDescription(const std::string& path);
+// The same, with the load report and the implementation behind the database.
+LoadResult openLoaded(const std::string& path);
 
 // ToolError(2) when a name from the command line cannot be put into a query.
 void requireQueryable(const std::string& text, const char* what);

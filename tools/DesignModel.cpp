@@ -1,5 +1,7 @@
-// Gathering the rows that the tool shows, through the public API only.
+// Gathering the rows that the tool shows, through the public API (and the one layout rule).
 #include "DesignModel.h"
+
+#include "hwdb/LoadReport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,7 +67,7 @@ DesignInfo gatherInfo(const HwDb& db, const std::string& file) {
     info.file = file;
     StringBase version = db.GetHwSpecVersion();
     info.formatVersion = text(version);
-    info.layout = version.Compare("1.1", StringBase::COMPARE_IGNORE_CASE) == 0 ? "flat" : "grouped";
+    info.layout = isFlatLayoutVersion(version.c_str()) ? "flat" : "grouped";
     info.architecture = text(db.GetFPGAArchitecture());
     info.device = text(db.GetFPGADevice());
     info.package = text(db.GetFPGAPackage());

@@ -4,28 +4,17 @@
 
 #include "hwdb/QuillonHwDbImp.h"
 
+#include <memory>
+
 namespace TarvoHwDb {
 namespace Tool {
 
-namespace {
-
-// The format version of a file that loaded far enough to have one, for the reason text.
-std::string formatVersionOf(const std::string& path) {
-    boost::shared_ptr<XmlElement> root =
-        XmlReader::readFile(path.c_str(), false, XmlReadOptions(), nullptr);
-    const char* version = root ? root->getAttribute("QLNVERSION") : nullptr;
-    return version ? version : "";
-}
-
-}  // namespace
-
 LoadResult loadDescription(const std::string& path) {
     LoadResult result;
-    QuillonHwDbImp* imp = new QuillonHwDbImp(path.c_str(), &result.code, &result.parseError);
-    if (imp->IsLoaded())
-        result.db.reset(new HwDb(imp));
-    else
-        delete imp;
+    std::unique_ptr<QuillonHwDbImp> imp(new QuillonHwDbImp(path.c_str(), &result.report));
+    if (!imp->IsLoaded()) return result;
+    result.imp = imp.get();
+    result.db.reset(new HwDb(imp.release()));
     return result;
 }
 
@@ -41,9 +30,9 @@ const char* loadCodeName(unsigned code) {
 }
 
 std::string describeLoadFailure(const std::string& path, const LoadResult& result) {
-    const XmlReadError& e = result.parseError;
-    std::string head = path + ": " + loadCodeName(result.code) + ": ";
-    switch (result.code) {
+    const XmlReadError& e = result.report.parseError;
+    std::string head = path + ": " + loadCodeName(result.report.code) + ": ";
+    switch (result.report.code) {
         case HwDb::ERROR_NOT_WELL_FORMED:
             if (e.failed && e.line > 0)
                 return path + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " +
@@ -51,10 +40,11 @@ std::string describeLoadFailure(const std::string& path, const LoadResult& resul
             if (e.failed) return head + e.message;
             return head + "the document element has no SYSTEMINFO child";
         case HwDb::ERROR_UNSUPPORTED_VERSION: {
-            std::string version = formatVersionOf(path);
+            const LoadReport& r = result.report;
             return head +
-                   (version.empty() ? std::string("no format version (QLNVERSION)")
-                                    : "format version \"" + version + "\" is not supported") +
+                   (r.formatVersion.empty()
+                        ? std::string("no format version (QLNVERSION)")
+                        : "format version \"" + r.formatVersion + "\" is not supported") +
                    "; it must begin with \"1.\"";
         }
         case HwDb::ERROR_DESIGN_HAS_ERRORS:

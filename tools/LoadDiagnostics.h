@@ -6,17 +6,23 @@
 
 #include <string>
 
-#include "platform/XmlReader.h"
+#include "hwdb/LoadReport.h"
 
 namespace TarvoHwDb {
+
+class QuillonHwDbImp;
+
 namespace Tool {
 
 struct LoadResult {
     boost::shared_ptr<HwDb> db;  // empty when the file does not load
-    unsigned code = HwDb::ERROR_NONE;
-    XmlReadError parseError;  // why the reader refused the file, when it did
+    LoadReport report;           // code, parse error, format version and layout
+    // The implementation behind db, for what only the tree can tell (all parameters of a
+    // module, positions); null when the file does not load. Lives as long as db.
+    const QuillonHwDbImp* imp = nullptr;
 };
 
+// One load of the description at path.
 LoadResult loadDescription(const std::string& path);
 
 const char* loadCodeName(unsigned code);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/XmlReader.h"
+#include "hwdb/QuillonHwDbImp.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -18,7 +18,14 @@ const char* attribute(const XmlElement& e, const char* name) {
     return value ? value : "";
 }
 
-const XmlElement* findModule(const XmlElement& root, const std::string& instance) {
+void appendParameters(const XmlElement& parent, ParameterList& out) {
+    for (const XmlElement* p : parent.getChildren())
+        if (named(*p, "PARAMETER")) out.emplace_back(attribute(*p, "NAME"), attribute(*p, "VALUE"));
+}
+
+}  // namespace
+
+const XmlElement* findModuleElement(const XmlElement& root, const std::string& instance) {
     for (const XmlElement* modules : root.getChildren()) {
         if (!named(*modules, "MODULES")) continue;
         for (const XmlElement* module : modules->getChildren()) {
@@ -29,28 +36,21 @@ const XmlElement* findModule(const XmlElement& root, const std::string& instance
     return nullptr;
 }
 
-void appendParameters(const XmlElement& parent, ParameterList& out) {
-    for (const XmlElement* p : parent.getChildren())
-        if (named(*p, "PARAMETER")) out.emplace_back(attribute(*p, "NAME"), attribute(*p, "VALUE"));
-}
-
-}  // namespace
-
-ParameterList listParameters(const std::string& path, const std::string& instance) {
+ParameterList moduleParameters(const XmlElement& module, bool flatLayout) {
     ParameterList out;
-    boost::shared_ptr<XmlElement> root =
-        XmlReader::readFile(path.c_str(), false, XmlReadOptions(), nullptr);
-    if (!root) return out;
-    const XmlElement* module = findModule(*root, instance);
-    if (!module) return out;
-    bool flat = std::strcmp(attribute(*root, "QLNVERSION"), "1.1") == 0;
-    if (flat) {
-        appendParameters(*module, out);
+    if (flatLayout) {
+        appendParameters(module, out);
     } else {
-        for (const XmlElement* group : module->getChildren())
+        for (const XmlElement* group : module.getChildren())
             if (named(*group, "PARAMETERS")) appendParameters(*group, out);
     }
     return out;
+}
+
+ParameterList listParameters(const QuillonHwDbImp& db, const std::string& instance) {
+    const XmlElement* root = db.documentElement();
+    const XmlElement* module = root ? findModuleElement(*root, instance) : nullptr;
+    return module ? moduleParameters(*module, db.isFlatLayout()) : ParameterList();
 }
 
 }  // namespace Tool

@@ -1,5 +1,5 @@
 // Every parameter of one module. The public API reads a parameter only by name, so the listing
-// walks the element tree itself.
+// walks the loaded element tree itself.
 #ifndef TARVOHWDB_TOOLS_PARAMETERLISTING_H
 #define TARVOHWDB_TOOLS_PARAMETERLISTING_H
 
@@ -8,15 +8,25 @@
 #include <vector>
 
 namespace TarvoHwDb {
+
+class XmlElement;
+class QuillonHwDbImp;
+
 namespace Tool {
 
 typedef std::vector<std::pair<std::string, std::string> > ParameterList;  // (NAME, VALUE)
 
-// The parameters of the first module whose INSTANCE is exactly instance, in document order,
-// from the layout that the format version selects (flat: PARAMETER under MODULE; grouped:
-// PARAMETER under PARAMETERS). The instance name is compared, never put into a path, so any
-// text is safe. Empty when the file does not parse or no module has that name.
-ParameterList listParameters(const std::string& path, const std::string& instance);
+// The first MODULE under a MODULES child of root whose INSTANCE is exactly instance; null when
+// none. The name is compared, never put into a path, so any text is safe.
+const XmlElement* findModuleElement(const XmlElement& root, const std::string& instance);
+
+// The parameters of one MODULE element in document order, from the layout given (flat:
+// PARAMETER under MODULE; grouped: PARAMETER under PARAMETERS).
+ParameterList moduleParameters(const XmlElement& module, bool flatLayout);
+
+// The parameters of the first module named instance in a loaded description; empty when no
+// module has that name.
+ParameterList listParameters(const QuillonHwDbImp& db, const std::string& instance);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

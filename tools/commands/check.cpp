@@ -1,6 +1,5 @@
 // check FILE...: whether each file loads, and why not.
 #include "../CommandSupport.h"
-#include "../LoadDiagnostics.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -40,12 +39,12 @@ private:
     static nlohmann::json entryFor(const std::string& path, const LoadResult& r) {
         nlohmann::json entry = {{"file", path},
                                 {"ok", bool(r.db)},
-                                {"code", r.code},
-                                {"code_name", loadCodeName(r.code)}};
+                                {"code", r.report.code},
+                                {"code_name", loadCodeName(r.report.code)}};
         if (!r.db) entry["message"] = describeLoadFailure(path, r);
-        if (r.parseError.failed && r.parseError.line > 0) {
-            entry["line"] = r.parseError.line;
-            entry["column"] = r.parseError.column;
+        if (r.report.parseError.failed && r.report.parseError.line > 0) {
+            entry["line"] = r.report.parseError.line;
+            entry["column"] = r.report.parseError.column;
         }
         return entry;
     }

@@ -19,9 +19,10 @@ public:
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {
-        boost::shared_ptr<HwDb> db = openDescription(file_);
+        LoadResult loaded = openLoaded(file_);
+        const HwDb* db = loaded.db.get();
         requireModule(*db, file_, instance_);
-        ParameterList all = listParameters(file_, instance_);
+        ParameterList all = listParameters(*loaded.imp, instance_);
         ParameterList shown;
         std::vector<bool> present;
         if (names_.empty()) {
