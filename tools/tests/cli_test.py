@@ -215,6 +215,11 @@ def text_of(element):
     return "".join(element.itertext())
 
 
+def shown_name(name):
+    """A name as a picture writes it: cut to 40 characters, the last an ellipsis."""
+    return name if len(name) <= 40 else name[:39] + "\u2026"
+
+
 class Pictures(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp()
@@ -240,7 +245,7 @@ class Pictures(unittest.TestCase):
         self.assertEqual(len(notes), len(ranges) - len(drawn))
         for i, r in enumerate(ranges, 1):
             where = labels if r["base"] <= r["high"] else notes
-            hit = [t for t in where if t.startswith(f"#{i} {r['module']}")]
+            hit = [t for t in where if t.startswith(f"#{i} {shown_name(r['module'])}")]
             self.assertEqual(len(hit), 1, (r, where))
             self.assertIn(r["range"], hit[0])
             self.assertIn(f"0x{r['base']:08X}", hit[0])
@@ -275,6 +280,26 @@ class Pictures(unittest.TestCase):
                 breaks = len(svg.findall(f"{SVG_NS}g[@class='break']"))
                 self.assertEqual(breaks > 0, gaps or cut)
                 self.assertTrue(any(t.startswith("heights to scale: 30 px per ") for t in texts))
+
+    def test_dense_map_keeps_labels_level_with_their_blocks(self):
+        # From the SVG's own coordinates; ChromiumRender checks the same from the browser.
+        dense = os.path.join(self.tmp, "dense.xml")
+        write_dense_design(dense)
+        svg = self.svg_of(dense, "soc_cpu")
+        ranges = run_json(self, "memmap", dense, "soc_cpu")["ranges"]
+        self.assert_holds_every_range(svg, ranges)
+        blocks = {g.get("data-row"): g.find(f"{SVG_NS}rect")
+                  for g in svg.findall(f"{SVG_NS}g[@class='range']")}
+        previous_bottom = 0
+        for label in svg.findall(f"{SVG_NS}g[@class='label']"):
+            lines = [float(t.get("y")) for t in label.findall(f"{SVG_NS}text")]
+            top, bottom = lines[0] - 11, lines[-1] + 3
+            rect = blocks[label.get("data-row")]
+            y, height = float(rect.get("y")), float(rect.get("height"))
+            self.assertTrue(y - 1 <= top and bottom <= y + height + 1, label.get("data-row"))
+            self.assertGreaterEqual(top, previous_bottom)
+            previous_bottom = bottom
+        self.assertEqual(len(blocks), 199)
 
     def test_svg_to_stdout(self):
         status, out, _ = run("memmap", DUAL, "core_a9", "--svg", "-")
