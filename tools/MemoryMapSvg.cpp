@@ -219,8 +219,9 @@ private:
         m_lanes = std::max<std::size_t>(1, laneEnds.size());
     }
 
-    // The height a stretch takes at the picture's scale, before labels and ticks have their say.
-    double naturalHeight(Segment& s) const {
+    // The height a stretch takes at the picture's scale, before labels and ticks have their say;
+    // marks it broken when that is cut short.
+    double scaledHeight(Segment& s) const {
         double scaled = double(s.end - s.begin) * UNIT_HEIGHT / double(m_unit);
         double cap = s.cover ? MAX_BLOCK_HEIGHT : MAX_GAP_HEIGHT;
         if (scaled > cap) {
@@ -247,7 +248,7 @@ private:
                 Segment& s = m_segments[k - 1];
                 double ticks = (m_bounds[k - 1].isBase ? TICK_HEIGHT : 0) +
                                (m_bounds[k].isEnd ? TICK_HEIGHT : 0);
-                double next = std::max({y + naturalHeight(s), y + ticks, lowestEnd[k]});
+                double next = std::max({y + scaledHeight(s), y + ticks, lowestEnd[k]});
                 s.y = y;
                 s.height = next - y;
                 y = next;
