@@ -36,11 +36,16 @@ tr:target td { background: #fff0a8; }
 .deferred { content-visibility: auto; }
 svg.memory-map g.range:target rect { stroke: #222; stroke-width: 3; stroke-dasharray: none; }
 svg.memory-map g.dim { opacity: 0.2; }
+@media print {
+  header { position: static; } header > span:last-child { display: none; }
+  .deferred { content-visibility: visible; }
+}
 )";
 
 // Filters every table of class "find" as one types: a row stays when its text holds the query,
-// when the query is an address ("0x..." ) inside the row's range, or when it is the module row of
-// such a range. Kept free of markup characters' meaning by the CDATA section around it.
+// when the query is an address ("0x...") inside the row's range, or when it is the module row of
+// such a range. "/" goes to the box, Escape clears it. The CDATA section around the script keeps
+// the page well-formed XML.
 const char* SCRIPT = R"(
 (function () {
   "use strict";
@@ -85,6 +90,12 @@ const char* SCRIPT = R"(
     found.textContent = query === "" ? "" : shown + " of " + rows.length + " rows";
   }
   box.addEventListener("input", apply);
+  box.addEventListener("keydown", function (event) {
+    if (event.key === "Escape") { box.value = ""; apply(); }
+  });
+  document.addEventListener("keydown", function (event) {
+    if (event.key === "/" && event.target === document.body) { event.preventDefault(); box.focus(); }
+  });
   if (box.value) apply();
 })();
 )";

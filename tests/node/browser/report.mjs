@@ -203,8 +203,13 @@ await check("report: text finds instances and types in every table", async () =>
   await search("jtag");
   assert.deepEqual(await visibleRows("table.debug tr"), ["jtag_ctrl"]);
   assert.deepEqual(await visibleRows("table.processors tr"), ["core_a9"]);
-  await search("");
+  await page.keyboard.press("Escape");
   assert.equal((await visibleRows("table.memmap tr")).length, 10);
+  await page.$eval("#search", (box) => box.blur());
+  await page.keyboard.press("/");
+  await page.keyboard.type("timer0");
+  assert.deepEqual(await visibleRows("table.modules tr"), ["timer0"]);
+  await search("");
   assert.equal((await visibleRows("table.modules tr")).length, 13);
 });
 
