@@ -478,6 +478,7 @@ def prepare_browser_inputs(out):
     jobs = {"report.html": ["report", DUAL, "--html"],
             "dense.html": ["report", dense, "--html"],
             "large.html": ["report", large, "--html"],
+            "hostile.html": ["report", HOSTILE, "--html"],
             "dense.svg": ["memmap", dense, "soc_cpu", "--svg"],
             "kv_cpu0.svg": ["memmap", DUAL, "kv_cpu0", "--svg"],
             "core_a9.svg": ["memmap", DUAL, "core_a9", "--svg"],

@@ -5,7 +5,7 @@
 //   node report.mjs DIR
 // DIR holds what tools/tests/cli_test.py (ChromiumRender) writes there: report.html (the bundled
 // dual_core example), dense.html and dense.svg (a 200-range processor), large.html (1,000
-// modules) and further *.svg pictures. Screenshots are written into DIR. The browser is
+// modules), hostile.html (names that look like markup) and further *.svg pictures. Screenshots are written into DIR. The browser is
 // TARVOHWDB_CHROMIUM, else chromium on PATH; nothing is downloaded.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -241,6 +241,19 @@ await check("dense report: the embedded picture's layout, and a search inside a 
     assert.deepEqual(hits, ["periph_bridge", "bridged_1"]);
     await page.screenshot({ path: path.join(dir, "dense-report-search.png") });
   });
+
+await check("hostile report: names that look like markup run nothing", async () => {
+  const dialogs = [];
+  const onDialog = (dialog) => { dialogs.push(dialog.message()); dialog.dismiss(); };
+  page.on("dialog", onDialog);
+  await page.goto(fileUrl("hostile.html"), { waitUntil: "load" });
+  await search("<script>");
+  const shown = await visibleRows("table.modules tr");
+  page.off("dialog", onDialog);
+  assert.deepEqual(dialogs, []);
+  assert.deepEqual(shown, ["<script>cpu&\"'"]);
+  assert.equal(await page.$$eval("img", (images) => images.length), 0);
+});
 
 await check("1,000-module report: opens, and the search works", async () => {
   await page.setViewport({ width: 1700, height: 1000 });
