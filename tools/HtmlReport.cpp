@@ -5,6 +5,7 @@
 
 #include "Markup.h"
 #include "MemoryMapSvg.h"
+#include "NaturalOrder.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -228,8 +229,11 @@ void processorSection(std::ostream& out, const ProcessorRow& p, const MemoryMap&
     // Its height until then is a guess from its rows; the browser keeps the real one once known.
     out << "<section class=\"processor deferred\" id=\"" << anchor
         << "\" style=\"contain-intrinsic-size: auto " << 160 + 40 * map.ranges.size()
-        << "px\">\n<h3>Processor " << esc(p.instance)
-        << "</h3>\n<p>Peripherals: " << joinedEscaped(p.peripherals) << "</p>\n";
+        << "px\">\n<h3>Processor " << esc(p.instance) << "</h3>\n";
+    if (p.peripherals.empty())
+        out << "<p class=\"muted\">no peripherals</p>\n";
+    else
+        out << "<p>Peripherals: " << joinedEscaped(naturallySorted(p.peripherals)) << "</p>\n";
     if (map.ranges.empty()) {
         out << "<p class=\"muted\">no address ranges</p>\n</section>\n";
         return;
@@ -256,7 +260,7 @@ void processorsSection(std::ostream& out, const DesignReport& report) {
                   {esc(p.type)},
                   {esc(p.version)},
                   {std::to_string(p.peripherals.size())},
-                  {joinedEscaped(p.debuggedBy)}});
+                  {joinedEscaped(naturallySorted(p.debuggedBy))}});
     }
     out << "</table>\n";
     for (std::size_t i = 0; i < report.processors.size(); ++i)
