@@ -179,6 +179,7 @@ def group(n):
 class Report:
     def __init__(self, results, sizes):
         self.sizes = sizes
+        self.results = results
         self.q = load_gbench(os.path.join(results, "queries.json"))
         self.q.update(load_gbench(os.path.join(results, "debug.json")))
         self.q.update(load_gbench(os.path.join(results, "slow.json")))
@@ -194,6 +195,12 @@ class Report:
         self.lxml = {}
         for r in load_jsonl(os.path.join(results, "lxml.jsonl")):
             self.lxml[(r["label"], r["query"], r.get("case"))] = r["ns"]
+        # The tool: best time per file and command; lint's diagnostics per file.
+        self.tool = {}
+        for r in load_jsonl(os.path.join(results, "tool.jsonl")):
+            key = (r["label"], r["command"])
+            self.tool[key] = min(self.tool.get(key, r["seconds"]), r["seconds"])
+        self.lint = {r["label"]: r["counts"] for r in load_jsonl(os.path.join(results, "lint.jsonl"))}
         self.lines = []
         self.checks = []
 
@@ -440,6 +447,75 @@ class Report:
                 self.check("GetDebugConnectedProcessors %s with 4× processors and ports" % inst,
                            fmt_x(r, 1), "5×", r <= 5)
 
+    def tool_section(self):
+        if not self.tool:
+            return
+        self.w()
+        self.w("## The tool: lint beside check")
+        self.w()
+        self.w("`tarvo-hwdb check FILE` loads the file; `tarvo-hwdb lint FILE` loads it once with "
+               "start-tag positions and runs every check, its text going to /dev/null. Each runs "
+               "in a fresh process, the two taking turns; best of the rounds.")
+        self.w()
+        self.w("| file | check | lint | lint / check | what lint reports |")
+        self.w("|---|---|---|---|---|")
+        for layout in ("grouped", "flat"):
+            for n in self.sizes:
+                label = "%s-%d" % (layout, n)
+                check, lint = self.tool.get((label, "check")), self.tool.get((label, "lint"))
+                if check is None or lint is None:
+                    continue
+                counts = self.lint.get(label, {})
+                found = ", ".join("%s × %s" % (group(v), k) for k, v in sorted(counts.items()))
+                self.w("| %s | %s | %s | %s | %s |" % (label, fmt_ns(check * 1e9),
+                                                      fmt_ns(lint * 1e9), fmt_x(lint / check),
+                                                      found or "nothing"))
+                if n in (10000, 100000):
+                    self.check("lint ≤ 2× check, %s" % label, fmt_x(lint / check), "2×",
+                               lint <= 2 * check)
+        self.w()
+        self.w("The generator gives every module buses of its own (`<instance>_bus<k>`), which no "
+               "other module connects: lint's unconnected-bus warnings there are true, and the "
+               "only diagnostics it reports.")
+
+    def diff_section(self):
+        runs = load_jsonl(os.path.join(self.results, "diff.jsonl"))
+        if not runs:
+            return
+        best = {}
+        for r in runs:
+            b = best.setdefault(r["variant"], dict(r))
+            b["seconds"] = min(b["seconds"], r["seconds"])
+            b["peak_kib"] = max(b["peak_kib"], r["peak_kib"])
+        both = best.get("both")
+        if not both:
+            return
+        self.w()
+        self.w("## diff")
+        self.w()
+        self.w("`tarvo-hwdb diff` on the N = 10,000 grouped description (67 MB) and a copy with 8 "
+               "changes planted by `bench/gen_description.py --plant 8`, each run a fresh "
+               "process (`bench/diff_bench.py`), best time and highest peak over the rounds. "
+               "\"load both\" is `diff --only fpga`: the same process loading and holding both "
+               "descriptions and comparing five texts.")
+        self.w()
+        self.w("| run | time | peak memory | time / load both | peak / load both |")
+        self.w("|---|---|---|---|---|")
+        for variant, title in (("both", "load both"), ("diff", "diff"),
+                               ("diff --json", "diff --json")):
+            r = best.get(variant)
+            if not r:
+                continue
+            t, m = r["seconds"] / both["seconds"], r["peak_kib"] / both["peak_kib"]
+            self.w("| %s | %s | %.1f MB | %s | %s |" % (title, fmt_ns(r["seconds"] * 1e9),
+                                                        r["peak_kib"] * 1024 / 1e6, fmt_x(t),
+                                                        fmt_x(m, 3)))
+            if variant != "both":
+                self.check("%s ≤ 3× loading both, grouped-10000" % title, fmt_x(t), "3×", t <= 3)
+                # The tree of each side plus a few sorted lists of pointers into it.
+                self.check("%s peak ≤ holding both, grouped-10000" % title, fmt_x(m, 3), "1× (+1%)",
+                           m <= 1.01, "within 1%: sorted lists of pointers into the trees")
+
     def analysis_section(self):
         self.w()
         self.w("## Where the time goes, and the floors")
@@ -528,6 +604,8 @@ def main():
     r.debug_section()
     r.wildcard_section()
     r.slow_section()
+    r.diff_section()
+    r.tool_section()
     r.analysis_section()
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     r.write(args.out, 100000 in sizes)

@@ -4,6 +4,7 @@
 #define TARVOHWDB_PLATFORM_XMLREADER_H
 
 #include "platform/XmlDocument.h"
+#include "platform/XmlPositions.h"
 
 #include <boost/shared_ptr.hpp>
 #include <string>
@@ -26,6 +27,8 @@ struct XmlReadOptions {
     // past it is refused like one that is not well-formed. The default stays well under what
     // the tree's 32-bit offsets address; tests lower it to reach the limit with small files.
     std::size_t textBudget = 0xF0000000u;
+    // When given, receives the start-tag position of every element, in document order.
+    XmlPositions* positions = nullptr;
 };
 
 class XmlReader {
