@@ -43,11 +43,7 @@ namespace {
 
 }  // namespace
 
-void writeOutput(const std::string& path, const std::string& content) {
-    if (path == "-") {
-        std::cout << content;
-        return;
-    }
+std::string writeTemporary(const std::string& path, const std::string& content) {
     std::string temporary = path + ".tmp." + std::to_string(getpid());
     std::FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out) cannotWrite(path, errno);
@@ -57,10 +53,24 @@ void writeOutput(const std::string& path, const std::string& content) {
         written = false;
         error = errno;
     }
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return;
-    if (written) error = errno;
+    if (written) return temporary;
     std::remove(temporary.c_str());
     cannotWrite(path, error);
+}
+
+void finishTemporary(const std::string& temporary, const std::string& path, bool keep) {
+    if (keep && std::rename(temporary.c_str(), path.c_str()) == 0) return;
+    int error = errno;
+    std::remove(temporary.c_str());
+    if (keep) cannotWrite(path, error);
+}
+
+void writeOutput(const std::string& path, const std::string& content) {
+    if (path == "-") {
+        std::cout << content;
+        return;
+    }
+    finishTemporary(writeTemporary(path, content), path, true);
 }
 
 void addJsonFlag(CLI::App& sub, bool& json) {
