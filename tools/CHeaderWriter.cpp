@@ -249,7 +249,7 @@ private:
                             m_model.source + ": range " + rangeLabel(r) + " of " +
                                 commentText(m_model.processors[cpu].row.instance) + " ends at " +
                                 hex32(r.high) + ", below its base " + hex32(r.base));
-        std::uint64_t size = exactSize(r);
+        std::uint64_t size = r.size;
         Source source = sourceOf(Source::RANGE, cpu, &r);
         checkSymbol(m_model, stem, source);
         setName(stem, "_BASE");

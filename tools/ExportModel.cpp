@@ -120,10 +120,6 @@ std::string sourceName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::uint64_t exactSize(const RangeRow& range) {
-    return range.base <= range.high ? std::uint64_t(range.high) - range.base + 1 : 0;
-}
-
 ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
                          const std::vector<std::string>& processors) {
     const HwDb& db = *loaded.db;

@@ -55,8 +55,6 @@ std::string sourceName(const std::string& path);
 ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
                          const std::vector<std::string>& processors);
 
-// Exact byte count of a range: high - base + 1, 2^32 for the whole space, 0 when high < base.
-std::uint64_t exactSize(const RangeRow& range);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

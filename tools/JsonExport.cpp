@@ -255,7 +255,7 @@ void writeRange(JsonWriter& w, const RangeRow& r, const std::vector<RangeRow>& a
     w.key("range");
     w.value(r.rangeId);
     w.key("size");
-    w.value(exactSize(r));
+    w.value(r.size);
     w.endObject();
 }
 

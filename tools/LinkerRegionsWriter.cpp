@@ -93,6 +93,7 @@ public:
             if (next < m_candidates.size() && m_candidates[next].range->base <= c.range->high)
                 fail("memory ranges " + span(*c.range) + " and " + span(*m_candidates[next].range) +
                      " overlap");
+            region.name = joinSymbol(m_prefix, region.name);
             out.push_back(std::move(region));
             i = next;
         }
@@ -117,7 +118,7 @@ private:
         Region region;
         region.name = c.name;
         region.origin = c.range->base;
-        region.length = exactSize(*c.range);
+        region.length = c.range->size;
         region.sources.push_back(c.range);
         region.attributes = attributesOf(region.sources);
         return region;
