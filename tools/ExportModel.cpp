@@ -115,7 +115,8 @@ std::vector<ProcessorRow> chosenProcessors(const HwDb& db, const std::vector<std
 
 }  // namespace
 
-std::string sourceName(const std::string& path) {
+std::string descriptionFileName(const std::string& path) {
+    if (path == "-") return "stdin";
     std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -124,7 +125,7 @@ ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
                          const std::vector<std::string>& processors) {
     const HwDb& db = *loaded.db;
     ExportModel model;
-    model.source = sourceName(path);
+    model.source = descriptionFileName(path);
     DesignInfo info = gatherInfo(db, path);
     model.architecture = info.architecture;
     model.device = info.device;

@@ -47,14 +47,14 @@ struct ExportModel {
     std::vector<ExportProcessor> processors;  // in the order asked for
 };
 
-// The description's file name without its folders: what generated files name as their source.
-std::string sourceName(const std::string& path);
+// The description's file name without its folders, what generated files name as their source:
+// "stdin" for "-".
+std::string descriptionFileName(const std::string& path);
 
 // The model of the processors named (each must be a processor of the loaded design), or of
 // every processor when none is named. It refers to loaded's element tree.
 ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
                          const std::vector<std::string>& processors);
-
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

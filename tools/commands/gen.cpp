@@ -73,6 +73,8 @@ private:
         if (header_.empty() && linker_.empty() && json_.empty())
             throw ToolError(EXIT_USAGE,
                             "gen writes nothing without --header, --linker or --json-out");
+        if (!depfile_.empty() && file_ == "-")
+            throw ToolError(EXIT_USAGE, "--depfile needs a description file, not standard input");
         if (paths.size() > 1 && std::count(paths.begin(), paths.end(), "-") > 0)
             throw ToolError(EXIT_USAGE,
                             "'-' (stdout) can take only one output; name files for the others");
