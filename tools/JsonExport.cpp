@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <exception>
+#include <thread>
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -39,6 +41,16 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
 class JsonWriter {
 public:
     explicit JsonWriter(std::string& out) : m_out(out) {}
+    // A writer that goes on inside depth open brackets of another one, as if it had written
+    // what that one wrote (first: nothing yet in the innermost), so that pieces of one
+    // document can be written apart and joined.
+    JsonWriter(std::string& out, std::size_t depth, bool first)
+        : m_out(out), m_empty(depth, false) {
+        if (depth) m_empty.back() = first;
+    }
+    std::size_t depth() const { return m_empty.size(); }
+    // Something was written inside the innermost bracket by a writer that went on for this one.
+    void continued() { m_empty.back() = false; }
 
     void beginObject() { open('{'); }
     // An object on one line, for the many small ones (a parameter).
@@ -278,6 +290,35 @@ void writeProcessor(JsonWriter& w, const ExportProcessor& p) {
     w.endObject();
 }
 
+// The modules (most of the document) in a few pieces written side by side; how many depends
+// on the model alone, and the joined pieces are what one writer would have written.
+std::vector<std::string> modulePieces(const ExportModel& model, std::size_t depth) {
+    const std::vector<ExportModule>& modules = model.modules;
+    const std::size_t count = modules.size() < 512 ? 1 : 4;
+    std::vector<std::string> pieces(count);
+    std::vector<std::exception_ptr> failures(count);
+    std::vector<std::thread> threads;
+    for (std::size_t k = 0; k < count; ++k)
+        threads.emplace_back([&, k] {
+            try {
+                std::size_t begin = modules.size() * k / count;
+                std::size_t end = modules.size() * (k + 1) / count;
+                std::size_t parameters = 0;
+                for (std::size_t i = begin; i < end; ++i)
+                    parameters += modules[i].parameters.size();
+                pieces[k].reserve(80 * parameters + 256 * (end - begin));
+                JsonWriter w(pieces[k], depth, begin == 0);
+                for (std::size_t i = begin; i < end; ++i) writeModule(w, modules[i]);
+            } catch (...) {
+                failures[k] = std::current_exception();
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
+    return pieces;
+}
+
 }  // namespace
 
 std::string renderJsonExport(const ExportModel& model) {
@@ -291,7 +332,8 @@ std::string renderJsonExport(const ExportModel& model) {
     writeFpga(w, model);
     w.key("modules");
     w.beginArray();
-    for (const ExportModule& m : model.modules) writeModule(w, m);
+    for (std::string& piece : modulePieces(model, w.depth())) out += piece;
+    if (!model.modules.empty()) w.continued();
     w.endArray();
     w.key("processors");
     w.beginArray();
