@@ -354,8 +354,11 @@ class Report:
         path = os.path.join(results, "tool.jsonl")
         if not os.path.exists(path):
             return
-        best, rounds = {}, 0
+        best, rounds, loads = {}, 0, []
         for r in load_jsonl(path):
+            if r["command"] == "load-average":
+                loads.append(r["seconds"])
+                continue
             key = (r["label"], r["command"])
             b = best.setdefault(key, dict(r, runs=0))
             b["seconds"] = min(b["seconds"], r["seconds"])
@@ -371,7 +374,10 @@ class Report:
                "turns, %d rounds; each figure is the best round. gen writes its outputs once into "
                "an empty folder and once more over them, as a rebuild does: replacing large "
                "files costs the file system their old pages as well. Peak memory is the "
-               "process's maximum resident set." % rounds)
+               "process's maximum resident set. gen renders its outputs, and the large parts of "
+               "the header and the export, on a few threads; the one-minute load average of the "
+               "shared machine after each design's rounds was %s." % (
+                   rounds, ", ".join("%.1f" % l for l in loads) or "not recorded"))
         self.w()
         self.w("| design | check | gen, new outputs | gen / check | gen, replacing them | "
                "gen / check | check peak | gen peak | outputs |")

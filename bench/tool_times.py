@@ -63,6 +63,9 @@ def main():
                 # The same again over the outputs just written, as a rebuild does.
                 seconds, peak = timed(gen_args(args.tool, args.xml, fresh))
                 record("gen-replacing", seconds, peak, folder_bytes(fresh))
+            out.write(json.dumps({"label": args.label, "command": "load-average",
+                                  "seconds": os.getloadavg()[0], "peak_kib": 0,
+                                  "output_bytes": 0}) + "\n")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ExportModel.h"
+#include "TextPieces.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -22,6 +23,8 @@ bool isUsablePrefix(const std::string& prefix);
 // The whole header. Throws ToolError(1) when two macros would get the same name, when a name
 // is no C identifier, or when a range ends below its base; nothing is written then.
 std::string renderCHeader(const ExportModel& model, const HeaderOptions& options);
+// The same in the pieces it is rendered in.
+TextPieces renderCHeaderPieces(const ExportModel& model, const HeaderOptions& options);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

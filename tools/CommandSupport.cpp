@@ -58,11 +58,13 @@ namespace {
 
 }  // namespace
 
-std::string writeTemporary(const std::string& path, const std::string& content) {
+std::string writeTemporary(const std::string& path, const std::vector<std::string>& pieces) {
     std::string temporary = path + ".tmp." + std::to_string(getpid());
     std::FILE* out = std::fopen(temporary.c_str(), "wb");
     if (!out) cannotWrite(path, errno);
-    bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
+    bool written = true;
+    for (const std::string& piece : pieces)
+        written = written && std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
     int error = errno;
     if (std::fclose(out) != 0 && written) {
         written = false;
@@ -71,6 +73,10 @@ std::string writeTemporary(const std::string& path, const std::string& content) 
     if (written) return temporary;
     std::remove(temporary.c_str());
     cannotWrite(path, error);
+}
+
+std::string writeTemporary(const std::string& path, const std::string& content) {
+    return writeTemporary(path, std::vector<std::string>(1, content));
 }
 
 void finishTemporary(const std::string& temporary, const std::string& path, bool keep) {

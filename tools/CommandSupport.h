@@ -35,6 +35,8 @@ void writeOutput(const std::string& path, const std::string& content);
 // be written (nothing is left then); and the rename (or the temporary's removal when
 // keep is false), ToolError(1) when the rename fails.
 std::string writeTemporary(const std::string& path, const std::string& content);
+// The same for content in pieces, written one after the other.
+std::string writeTemporary(const std::string& path, const std::vector<std::string>& pieces);
 void finishTemporary(const std::string& temporary, const std::string& path, bool keep);
 
 // The --json flag every query command takes.

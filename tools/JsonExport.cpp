@@ -48,6 +48,12 @@ public:
         : m_out(out), m_empty(depth, false) {
         if (depth) m_empty.back() = first;
     }
+    // A writer that goes on where other stopped, into out.
+    JsonWriter(std::string& out, const JsonWriter& other)
+        : m_out(out),
+          m_empty(other.m_empty),
+          m_inlineFrom(other.m_inlineFrom),
+          m_afterKey(other.m_afterKey) {}
     std::size_t depth() const { return m_empty.size(); }
     // Something was written inside the innermost bracket by a writer that went on for this one.
     void continued() { m_empty.back() = false; }
@@ -321,31 +327,34 @@ std::vector<std::string> modulePieces(const ExportModel& model, std::size_t dept
 
 }  // namespace
 
-std::string renderJsonExport(const ExportModel& model) {
-    std::string out;
-    std::size_t parameters = 0;
-    for (const ExportModule& m : model.modules) parameters += m.parameters.size();
-    out.reserve(80 * parameters + 4096);
-    JsonWriter w(out);
+TextPieces renderJsonExportPieces(const ExportModel& model) {
+    TextPieces pieces(1);
+    JsonWriter w(pieces[0]);
     w.beginObject();
     w.key("fpga");
     writeFpga(w, model);
     w.key("modules");
     w.beginArray();
-    for (std::string& piece : modulePieces(model, w.depth())) out += piece;
+    for (std::string& piece : modulePieces(model, w.depth())) pieces.push_back(std::move(piece));
     if (!model.modules.empty()) w.continued();
-    w.endArray();
-    w.key("processors");
-    w.beginArray();
-    for (const ExportProcessor& p : model.processors) writeProcessor(w, p);
-    w.endArray();
-    w.key("schema_version");
-    w.value(std::uint64_t(EXPORT_SCHEMA_VERSION));
-    w.key("source");
-    w.value(model.source);
-    w.endObject();
-    out += '\n';
-    return out;
+    pieces.emplace_back();
+    JsonWriter rest(pieces.back(), w);
+    rest.endArray();
+    rest.key("processors");
+    rest.beginArray();
+    for (const ExportProcessor& p : model.processors) writeProcessor(rest, p);
+    rest.endArray();
+    rest.key("schema_version");
+    rest.value(std::uint64_t(EXPORT_SCHEMA_VERSION));
+    rest.key("source");
+    rest.value(model.source);
+    rest.endObject();
+    pieces.back() += '\n';
+    return pieces;
+}
+
+std::string renderJsonExport(const ExportModel& model) {
+    return joined(renderJsonExportPieces(model));
 }
 
 }  // namespace Tool

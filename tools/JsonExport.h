@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ExportModel.h"
+#include "TextPieces.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -18,6 +19,8 @@ const int EXPORT_SCHEMA_VERSION = 1;
 // Indented by two blanks, keys in byte order, every key always present (null where there is
 // no value), addresses and numbers as JSON integers, texts as valid UTF-8.
 std::string renderJsonExport(const ExportModel& model);
+// The same in the pieces it is rendered in.
+TextPieces renderJsonExportPieces(const ExportModel& model);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

@@ -64,6 +64,7 @@ public:
             const RangeRow& r = p.map.ranges[i];
             if (r.rangeType != AddrRange::RANGE_TYPE_MEMORY) continue;
             if (r.high < r.base) fail("memory range " + span(r) + " ends below its base");
+            if (r.module.empty()) fail("memory range " + span(r) + " names no module");
             m_candidates.push_back(Candidate{&r, stems[i]});
         }
         std::stable_sort(m_candidates.begin(), m_candidates.end(),

@@ -13,18 +13,20 @@ OutputSet::~OutputSet() {
         if (o->thread.joinable()) o->thread.join();
 }
 
-void OutputSet::add(const std::string& path, std::function<std::string()> render) {
+void OutputSet::add(const std::string& path, std::function<TextPieces()> render) {
     m_outputs.push_back(std::make_unique<Output>());
     Output& output = *m_outputs.back();
     output.path = path;
     output.thread = std::thread([this, &output, render] { run(output, render); });
 }
 
-void OutputSet::run(Output& output, const std::function<std::string()>& render) {
+void OutputSet::run(Output& output, const std::function<TextPieces()>& render) {
     try {
-        std::string content = render();
-        output.result =
-            output.path == "-" ? std::move(content) : writeTemporary(output.path, content);
+        TextPieces content = render();
+        if (output.path == "-")
+            output.content = std::move(content);
+        else
+            output.temporary = writeTemporary(output.path, content);
     } catch (...) {
         output.failure = std::current_exception();
     }
@@ -34,7 +36,7 @@ void OutputSet::run(Output& output, const std::function<std::string()>& render) 
     bool keep = m_decision.get();
     if (!temporary) return;
     try {
-        finishTemporary(output.result, output.path, keep);
+        finishTemporary(output.temporary, output.path, keep);
     } catch (...) {
         output.failure = std::current_exception();
     }
@@ -52,7 +54,7 @@ void OutputSet::commit() {
     for (std::unique_ptr<Output>& o : m_outputs)
         if (o->failure) std::rethrow_exception(o->failure);
     for (std::unique_ptr<Output>& o : m_outputs)
-        if (o->path == "-") std::cout << o->result;
+        for (const std::string& piece : o->content) std::cout << piece;
 }
 
 }  // namespace Tool

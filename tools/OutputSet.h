@@ -4,11 +4,13 @@
 #define TARVOHWDB_TOOLS_OUTPUTSET_H
 
 #include <functional>
-#include <thread>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "TextPieces.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -22,7 +24,7 @@ public:
 
     // Starts rendering the output for path ('-': stdout) and writing it to a temporary file
     // beside path. render must only read what stays unchanged until commit() returns.
-    void add(const std::string& path, std::function<std::string()> render);
+    void add(const std::string& path, std::function<TextPieces()> render);
     // Waits for every output. When all are written they take their names (the one for '-' is
     // printed) and the temporary files are gone; otherwise the temporary files are removed and
     // the first failure (in the order the outputs were added) is thrown.
@@ -31,12 +33,13 @@ public:
 private:
     struct Output {
         std::string path;
-        std::string result;  // the temporary file, or the content for '-'
+        std::string temporary;  // the file written, for a path other than '-'
+        TextPieces content;     // for '-'
         std::exception_ptr failure;
         std::promise<void> written;
         std::thread thread;
     };
-    void run(Output& output, const std::function<std::string()>& render);
+    void run(Output& output, const std::function<TextPieces()>& render);
 
     std::vector<std::unique_ptr<Output> > m_outputs;
     std::promise<bool> m_keep;  // set by commit(): whether the temporary files take their names

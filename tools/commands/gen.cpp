@@ -54,12 +54,13 @@ public:
         for (const std::string* path : {&header_, &linker_, &json_})
             if (!path->empty()) targets.push_back(*path);
         if (!header_.empty())
-            outputs.add(header_, [&] { return renderCHeader(model, headerOptions); });
-        if (!linker_.empty()) outputs.add(linker_, [&] { return renderLinkerRegions(model); });
-        if (!json_.empty()) outputs.add(json_, [&] { return renderJsonExport(model); });
+            outputs.add(header_, [&] { return renderCHeaderPieces(model, headerOptions); });
+        if (!linker_.empty())
+            outputs.add(linker_, [&] { return TextPieces(1, renderLinkerRegions(model)); });
+        if (!json_.empty()) outputs.add(json_, [&] { return renderJsonExportPieces(model); });
         if (!depfile_.empty()) {
             std::string rule = renderDepfile(targets, file_);
-            outputs.add(depfile_, [rule] { return rule; });
+            outputs.add(depfile_, [rule] { return TextPieces(1, rule); });
         }
         outputs.commit();
         return EXIT_OK;

@@ -448,6 +448,11 @@ FAILURES = [
     ([FIX + "digits.xml", "--prefix", "hw", "--json-out", "{out}/hw.json", "--header",
       "{out}/hw.h"], 1,
      r"digits\.xml: range lowhigh\.BASEADDR of 0cpu ends at 0x0000FFFF, below its base 0x00100000$"),
+    ([FIX + "unnamed.xml", "--header", "{out}/hw.h"], 1,
+     r"unnamed\.xml: range \.BASEADDR of cpu names no module, so it has no name in the header$"),
+    ([FIX + "unnamed.xml", "--linker", "{out}/hw.ld"], 1,
+     r"unnamed\.xml: memory range \.BASEADDR \(0x00000000-0x0000FFFF\) names no module in the "
+     r"memory map of cpu$"),
     ([FIX + "digits.xml", "--linker", "{out}/hw.ld"], 1,
      r"digits\.xml: region name '7SEG' of range 7seg\.BASEADDR of 0cpu does not begin with a letter$"),
 ]
