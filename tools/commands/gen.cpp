@@ -24,7 +24,8 @@ public:
     void configure(CLI::App& sub) override {
         sub.add_option("FILE", file_, "hardware description (XML)")->required();
         sub.add_option("--processor", processors_,
-                       "a processor to generate for (repeatable; default: every processor)");
+                       "a processor to generate for (repeatable; default: every processor)")
+            ->allow_extra_args(false);  // one name per --processor: FILE may follow
         sub.add_option("--header", header_, "write the C header to this file ('-': stdout)");
         sub.add_option("--linker", linker_,
                        "write the GNU ld memory regions to this file ('-': stdout)");

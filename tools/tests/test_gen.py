@@ -481,6 +481,10 @@ class Errors(unittest.TestCase):
                 self.assertEqual(f.read(), "old\n")
             self.assertEqual(sorted(os.listdir(out)), ["hw.h"])
 
+    def test_options_may_stand_before_the_file(self):
+        self.assertEqual(gen(self, "--processor", "kv_cpu0", DUAL, "--header", "-"),
+                         gen(self, DUAL, "--processor", "kv_cpu0", "--header", "-"))
+
     def test_listed_in_help(self):
         status, out, _ = run("--help")
         self.assertIn("gen", out)
