@@ -44,6 +44,11 @@ public:
             throw ToolError(EXIT_USAGE, "--prefix '" + cell(prefixText_) +
                                             "' must begin with a letter once upper-cased");
 
+        std::vector<std::string> targets;
+        for (const std::string* path : {&header_, &linker_, &json_})
+            if (!path->empty()) targets.push_back(*path);
+        const std::string rule = depfile_.empty() ? std::string() : renderDepfile(targets, file_);
+
         LoadResult loaded = openLoaded(file_);
         checkProcessors(*loaded.db);
         ExportModel model = gatherExport(loaded, file_, processors_);
@@ -51,18 +56,12 @@ public:
         // The outputs share nothing but the model, which stays unchanged: each is rendered
         // and written on a thread of its own, and they take their names together.
         OutputSet outputs;
-        std::vector<std::string> targets;
-        for (const std::string* path : {&header_, &linker_, &json_})
-            if (!path->empty()) targets.push_back(*path);
         if (!header_.empty())
             outputs.add(header_, [&] { return renderCHeaderPieces(model, headerOptions); });
         if (!linker_.empty())
             outputs.add(linker_, [&] { return TextPieces(1, renderLinkerRegions(model)); });
         if (!json_.empty()) outputs.add(json_, [&] { return renderJsonExportPieces(model); });
-        if (!depfile_.empty()) {
-            std::string rule = renderDepfile(targets, file_);
-            outputs.add(depfile_, [rule] { return TextPieces(1, rule); });
-        }
+        if (!depfile_.empty()) outputs.add(depfile_, [&] { return TextPieces(1, rule); });
         outputs.commit();
         return EXIT_OK;
     }
