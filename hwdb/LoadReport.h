@@ -3,7 +3,9 @@
 #ifndef TARVOHWDB_HWDB_LOADREPORT_H
 #define TARVOHWDB_HWDB_LOADREPORT_H
 
+#include <TarvoHwDb/FormatVersion.h>
 #include <TarvoHwDb/HwDb.h>
+#include <TarvoHwDb/LoadCodes.h>
 
 #include <string>
 
@@ -11,8 +13,10 @@
 
 namespace TarvoHwDb {
 
-// Format version "1.1" is the flat layout; every other accepted version the grouped one.
-bool isFlatLayoutVersion(const char* version);
+// The one layout rule (TarvoHwDb/FormatVersion.h), under the name the tools use.
+inline bool isFlatLayoutVersion(const char* version) {
+    return IsFlatLayoutVersion(version);
+}
 
 struct LoadReport {
     unsigned code = HwDb::ERROR_NOT_WELL_FORMED;  // the load code CreateHwDb gives
@@ -20,6 +24,11 @@ struct LoadReport {
     bool hasFormatVersion = false;                 // the document element carries QLNVERSION
     std::string formatVersion;                     // its text; "" when absent or never read
     bool flatLayout = false;                       // by isFlatLayoutVersion
+
+    // The code's constant name, such as "ERROR_NOT_WELL_FORMED".
+    const char* codeName() const { return LoadCodeName(code); }
+    // The code's one-line reason (TarvoHwDb/LoadCodes.h).
+    const char* reason() const { return LoadCodeReason(code); }
 };
 
 }  // namespace TarvoHwDb

@@ -7,18 +7,6 @@
 
 namespace TarvoHwDb {
 
-namespace {
-
-bool isSupportedVersion(const char* version) {
-    return version && std::strncmp(version, "1.", 2) == 0;
-}
-
-}  // namespace
-
-bool isFlatLayoutVersion(const char* version) {
-    return version && std::strcmp(version, "1.1") == 0;
-}
-
 QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, unsigned* error)
     : loaded(false), flat(false) {
     LoadReport report;
@@ -50,7 +38,7 @@ void QuillonHwDbImp::load(const StringBase& path, LoadReport& report) {
     report.formatVersion = version ? version : "";
     report.flatLayout = flat = isFlatLayoutVersion(version);
     report.code = HwDb::ERROR_UNSUPPORTED_VERSION;
-    if (!isSupportedVersion(version)) return;
+    if (!IsSupportedFormatVersion(version)) return;
     report.code = HwDb::ERROR_NOT_WELL_FORMED;
     const XmlElement* systemInfo = root->queryFirst("SYSTEMINFO");
     if (!systemInfo) return;

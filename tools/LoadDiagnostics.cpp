@@ -18,20 +18,9 @@ LoadResult loadDescription(const std::string& path) {
     return result;
 }
 
-const char* loadCodeName(unsigned code) {
-    switch (code) {
-        case HwDb::ERROR_NONE: return "ERROR_NONE";
-        case HwDb::ERROR_NOT_WELL_FORMED: return "ERROR_NOT_WELL_FORMED";
-        case HwDb::ERROR_DTD_CHECK_FAILED: return "ERROR_DTD_CHECK_FAILED";
-        case HwDb::ERROR_DESIGN_HAS_ERRORS: return "ERROR_DESIGN_HAS_ERRORS";
-        case HwDb::ERROR_UNSUPPORTED_VERSION: return "ERROR_UNSUPPORTED_VERSION";
-    }
-    return "ERROR_UNKNOWN";
-}
-
 std::string describeLoadFailure(const std::string& path, const LoadResult& result) {
     const XmlReadError& e = result.report.parseError;
-    std::string head = path + ": " + loadCodeName(result.report.code) + ": ";
+    std::string head = path + ": " + result.report.codeName() + ": ";
     switch (result.report.code) {
         case HwDb::ERROR_NOT_WELL_FORMED:
             if (e.failed && e.line > 0)

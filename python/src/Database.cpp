@@ -1,5 +1,6 @@
 // Database: a loaded description and every query on it. A database never changes after it is
 // loaded, so every query runs with the GIL released and any number of threads may ask at once.
+#include <TarvoHwDb/FormatVersion.h>
 #include <TarvoHwDb/HwDb.h>
 #include <pybind11/stl.h>
 
@@ -48,7 +49,7 @@ py::object fpga(const Database& d) {
 }
 
 const char* layout(const Database& d) {
-    return d.db->GetHwSpecVersion() == StringBase("1.1") ? "flat" : "grouped";
+    return TarvoHwDb::IsFlatLayoutVersion(d.db->GetHwSpecVersion().c_str()) ? "flat" : "grouped";
 }
 
 py::tuple load(const FsPath& path) {
