@@ -14,27 +14,16 @@
 
 namespace TarvoHwDb {
 
+// Fills a tree from expat's events through the tree's building interface.
 class XmlTreeBuilder {
 public:
-    // With indexed given, occurrences of those attributes are recorded for the index.
+    // With indexed given, the attributes of those names are indexed.
     XmlTreeBuilder(std::size_t expectedBytes, const std::vector<std::string>* indexed)
         : m_doc(new XmlDocument) {
-        XmlDocument& d = *m_doc;
-        // Rough shares of a typical description; reserved memory that stays unused costs no
-        // resident pages.
-        d.m_elements.reserve(expectedBytes / 48 + 16);
-        d.m_attrs.reserve(expectedBytes / 20 + 16);
-        d.m_arena.reserve(expectedBytes / 2 + 64);
-        if (indexed) d.m_index.reserve(expectedBytes / 48 + 16);
-        d.preferHugePages();
+        m_doc->reserveFor(expectedBytes, indexed != nullptr);
         if (!indexed) return;
-        // At most 255 names fit a tag's ordinal byte; any further name is simply not indexed.
-        std::uint8_t ordinal = 0;
-        for (const std::string& name : *indexed) {
-            if (ordinal == 255) break;
-            const std::uint32_t id = intern(name.data(), name.size());
-            if (!d.m_indexOrdinal[id]) d.m_indexOrdinal[id] = ++ordinal;
-        }
+        for (const std::string& name : *indexed)
+            m_doc->indexAttribute(m_doc->internName(name.data(), name.size()));
     }
 
     static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
@@ -48,18 +37,13 @@ public:
     bool tooLarge() const { return m_tooLarge; }
 
     boost::shared_ptr<XmlElement> finish() {
-        if (m_doc->m_elements.empty()) return boost::shared_ptr<XmlElement>();
-        m_doc->releaseUnusedRoom();  // before the index's tables add to the peak
-        m_doc->buildIndex();
+        if (m_doc->elementCount() == 0) return boost::shared_ptr<XmlElement>();
+        m_doc->finish();
         boost::shared_ptr<XmlDocument> doc(m_doc.release());
-        return boost::shared_ptr<XmlElement>(doc, &doc->m_elements[0]);
+        return boost::shared_ptr<XmlElement>(doc, &doc->documentElement());
     }
 
 private:
-    // The tree addresses its parts with 32-bit offsets; entity expansion can make a document
-    // grow past what its file size promises, so the limit is checked as the tree grows.
-    static const std::size_t LIMIT = 0xFFFF0000u;
-
     // The parser hands over the same few name texts again and again, often at the same
     // address; a small cache by address (its text checked) saves hashing them each time.
     struct CachedName {
@@ -68,69 +52,38 @@ private:
         std::uint32_t length = 0;
     };
 
-    static bool sameText(const char* text, const char* known, std::size_t length) {
-        for (std::size_t i = 0; i < length; ++i)
-            if (text[i] != known[i]) return false;  // stops at text's end, as known holds no NUL
-        return text[length] == '\0';
-    }
-
-    std::uint32_t intern(const char* text, std::size_t length) {
-        XmlDocument& d = *m_doc;
-        const std::uint32_t id = d.m_names.intern(text, length);
-        if (d.m_indexOrdinal.size() <= id) d.m_indexOrdinal.resize(id + 1, 0);
-        return id;
-    }
-
     std::uint32_t nameId(const char* text) {
         CachedName& c = m_cache[(reinterpret_cast<std::uintptr_t>(text) >> 3) % CACHE];
-        if (c.text == text && sameText(text, m_doc->m_names.text(c.id), c.length)) return c.id;
+        if (c.text == text && textEquals(text, m_doc->names().text(c.id), c.length)) return c.id;
         const std::size_t length = std::strlen(text);
         c.text = text;
-        c.id = intern(text, length);
+        c.id = m_doc->internName(text, length);
         c.length = static_cast<std::uint32_t>(length);
         return c.id;
     }
 
     void start(const XML_Char* name, const XML_Char** atts) {
-        XmlDocument& d = *m_doc;
-        if (d.m_arena.size() > LIMIT || d.m_attrs.size() > LIMIT / 2 ||
-            d.m_elements.size() > LIMIT / 2) {
+        if (!m_doc->hasRoom()) {
             m_tooLarge = true;
             XML_StopParser(m_parser, XML_FALSE);
             return;
         }
-        const std::uint32_t self = static_cast<std::uint32_t>(d.m_elements.size());
-        XmlElement e;
-        e.m_doc = &d;
-        e.m_name = nameId(name);
-        e.m_firstAttr = static_cast<std::uint32_t>(d.m_attrs.size());
-        e.m_end = 0;
-        e.m_parent = m_open.empty() ? XmlDocument::NONE : m_open.back();
+        const std::uint32_t parent = m_open.empty() ? XmlDocument::NONE : m_open.back();
+        const std::uint32_t self = m_doc->openElement(nameId(name), parent);
         m_open.push_back(self);
-        d.m_elements.push_back(e);
-        for (; atts[0]; atts += 2) {
-            const std::uint32_t attr = nameId(atts[0]);
-            const std::size_t length = std::strlen(atts[1]);
-            d.m_attrs.push_back({attr, static_cast<std::uint32_t>(d.m_arena.size())});
-            d.m_arena.insert(d.m_arena.end(), atts[1], atts[1] + length + 1);
-            if (d.m_indexOrdinal[attr]) {
-                d.m_index.push_back(
-                    {self, XmlDocument::keyHash(e.m_parent, e.m_name, attr, atts[1], length)});
-            }
-        }
+        for (; atts[0]; atts += 2) m_doc->addAttribute(self, nameId(atts[0]), atts[1], std::strlen(atts[1]));
     }
 
     void end() {
         if (m_tooLarge) return;
-        m_doc->m_elements[m_open.back()].m_end =
-            static_cast<std::uint32_t>(m_doc->m_elements.size());
+        m_doc->closeElement(m_open.back());
         m_open.pop_back();
     }
 
     static const std::size_t CACHE = 64;
 
     std::unique_ptr<XmlDocument> m_doc;
-    std::vector<std::uint32_t> m_open;  // indices of the elements not yet closed
+    std::vector<std::uint32_t> m_open;  // the elements not yet closed
     CachedName m_cache[CACHE];
     XML_Parser m_parser = nullptr;
     bool m_tooLarge = false;
