@@ -7,11 +7,14 @@
 #include <TarvoHwDb/HwDb.h>
 #include <TarvoHwDb/LoadCodes.h>
 
+#include <boost/shared_ptr.hpp>
 #include <string>
 
 #include "platform/XmlReader.h"
 
 namespace TarvoHwDb {
+
+class QuillonHwDbImp;
 
 // The one layout rule (TarvoHwDb/FormatVersion.h), under the name the tools use.
 inline bool isFlatLayoutVersion(const char* version) {
@@ -30,6 +33,13 @@ struct LoadReport {
     // The code's one-line reason (TarvoHwDb/LoadCodes.h).
     const char* reason() const { return LoadCodeReason(code); }
 };
+
+// Loads the description at path as CreateHwDb does, keeping everything the load found out in
+// report: the database, or an empty pointer when report.code is not ERROR_NONE. Memory running
+// out is code 1 with report.parseError.outOfMemory, never an exception. With imp given, *imp
+// is the implementation behind the database (null when it did not load).
+boost::shared_ptr<HwDb> createWithReport(const StringBase& path, LoadReport& report,
+                                         const QuillonHwDbImp** imp = nullptr);
 
 }  // namespace TarvoHwDb
 

@@ -4,6 +4,7 @@
 #include <TarvoHwDb/HwDb.h>
 
 #include <cstring>
+#include <new>
 
 namespace TarvoHwDb {
 
@@ -28,8 +29,22 @@ XmlReadOptions QuillonHwDbImp::readOptions() {
     return options;
 }
 
-// The checks run in a fixed order and the first that fails decides the code.
+// Memory running out is code 1, whatever step it hits: what was built goes, and the report
+// says why without needing memory of its own.
 void QuillonHwDbImp::load(const StringBase& path, LoadReport& report) {
+    try {
+        check(path, report);
+    } catch (const std::bad_alloc&) {
+        root.reset();
+        loaded = false;
+        report.code = HwDb::ERROR_NOT_WELL_FORMED;
+        report.parseError.failed = true;
+        report.parseError.outOfMemory = true;
+    }
+}
+
+// The checks run in a fixed order and the first that fails decides the code.
+void QuillonHwDbImp::check(const StringBase& path, LoadReport& report) {
     report = LoadReport();
     root = XmlReader::readFile(path.c_str(), true, readOptions(), &report.parseError);
     if (!root) return;

@@ -64,6 +64,7 @@ public:
 
 private:
     void load(const StringBase& path, LoadReport& report);
+    void check(const StringBase& path, LoadReport& report);
     // The matches of path on the document element.
     XmlElementListPtr select(const StringBase& path) const;
     // Whether path matches anything.

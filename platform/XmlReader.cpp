@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -35,6 +36,7 @@ public:
 
     void attach(XML_Parser parser) { m_parser = parser; }
     bool tooLarge() const { return m_tooLarge; }
+    bool outOfMemory() const { return m_outOfMemory; }
 
     boost::shared_ptr<XmlElement> finish() {
         if (m_doc->elementCount() == 0) return boost::shared_ptr<XmlElement>();
@@ -62,7 +64,18 @@ private:
         return c.id;
     }
 
+    // Allocation failure must not unwind through the parser's C frames: it is noted, the
+    // parser stopped, and the load fails once the parser has returned.
     void start(const XML_Char* name, const XML_Char** atts) {
+        try {
+            addElement(name, atts);
+        } catch (const std::bad_alloc&) {
+            m_outOfMemory = true;
+            XML_StopParser(m_parser, XML_FALSE);
+        }
+    }
+
+    void addElement(const XML_Char* name, const XML_Char** atts) {
         if (!m_doc->hasRoom()) {
             m_tooLarge = true;
             XML_StopParser(m_parser, XML_FALSE);
@@ -71,11 +84,12 @@ private:
         const std::uint32_t parent = m_open.empty() ? XmlDocument::NONE : m_open.back();
         const std::uint32_t self = m_doc->openElement(nameId(name), parent);
         m_open.push_back(self);
-        for (; atts[0]; atts += 2) m_doc->addAttribute(self, nameId(atts[0]), atts[1], std::strlen(atts[1]));
+        for (; atts[0]; atts += 2)
+            m_doc->addAttribute(self, nameId(atts[0]), atts[1], std::strlen(atts[1]));
     }
 
     void end() {
-        if (m_tooLarge) return;
+        if (m_tooLarge || m_outOfMemory) return;
         m_doc->closeElement(m_open.back());
         m_open.pop_back();
     }
@@ -87,6 +101,7 @@ private:
     CachedName m_cache[CACHE];
     XML_Parser m_parser = nullptr;
     bool m_tooLarge = false;
+    bool m_outOfMemory = false;
 };
 
 namespace {
@@ -108,15 +123,46 @@ std::size_t nextChunk(XML_Parser parser, std::size_t fed) {
 // A tree's 32-bit offsets bound what one document may hold.
 const std::size_t MAX_DOCUMENT_BYTES = 0xF0000000u;
 
+// expat allocates through operator new like the rest of the load, so running out of memory
+// anywhere in a load is one failure with one answer, and a test can make any allocation fail.
+// Each block keeps its size in front of it, for realloc.
+const std::size_t BLOCK_HEADER = alignof(std::max_align_t);
+
+void* XMLCALL expatMalloc(std::size_t size) {
+    char* block = static_cast<char*>(::operator new(size + BLOCK_HEADER, std::nothrow));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    return block + BLOCK_HEADER;
+}
+
+void XMLCALL expatFree(void* p) {
+    if (p) ::operator delete(static_cast<char*>(p) - BLOCK_HEADER);
+}
+
+void* XMLCALL expatRealloc(void* p, std::size_t size) {
+    if (!p) return expatMalloc(size);
+    std::size_t old;
+    std::memcpy(&old, static_cast<char*>(p) - BLOCK_HEADER, sizeof old);
+    void* moved = expatMalloc(size);
+    if (!moved) return nullptr;  // p stays valid, as realloc leaves it
+    std::memcpy(moved, p, old < size ? old : size);
+    expatFree(p);
+    return moved;
+}
+
+const XML_Memory_Handling_Suite EXPAT_MEMORY = {expatMalloc, expatRealloc, expatFree};
+
 struct ParserHandle {
     XML_Parser parser;
-    ParserHandle() : parser(XML_ParserCreate(nullptr)) {}
+    ParserHandle() : parser(XML_ParserCreate_MM(nullptr, &EXPAT_MEMORY, nullptr)) {}
     ~ParserHandle() {
         if (parser) XML_ParserFree(parser);
     }
 };
 
 void recordParseError(XML_Parser parser, const XmlTreeBuilder& builder, XmlReadError* error) {
+    if (builder.outOfMemory() || XML_GetErrorCode(parser) == XML_ERROR_NO_MEMORY)
+        throw std::bad_alloc();
     if (!error) return;
     if (builder.tooLarge()) {
         error->failed = true;
@@ -143,6 +189,31 @@ void recordMessage(const char* message, XmlReadError* error) {
     error->failed = true;
     error->line = error->column = 0;
     error->message = message;
+}
+
+// Sets no text that needs memory: the message is short enough to live inside the string.
+void recordOutOfMemory(XmlReadError* error) noexcept {
+    if (!error) return;
+    error->failed = true;
+    error->outOfMemory = true;
+    error->line = error->column = 0;
+    try {
+        error->message = "out of memory";
+    } catch (const std::bad_alloc&) {
+        error->message.clear();
+    }
+}
+
+// Running out of memory anywhere in a load is one more reason the load fails: what was built is
+// freed on the way out and the caller gets the empty pointer.
+template <class Load>
+boost::shared_ptr<XmlElement> failOnOutOfMemory(XmlReadError* error, Load load) noexcept {
+    try {
+        return load();
+    } catch (const std::bad_alloc&) {
+        recordOutOfMemory(error);
+        return boost::shared_ptr<XmlElement>();
+    }
 }
 
 void setUp(XML_Parser parser, XmlTreeBuilder& builder) {
@@ -174,15 +245,8 @@ ssize_t readSome(int fd, void* buffer, std::size_t size) {
     return n;
 }
 
-}  // namespace
-
-boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index) {
-    return readFile(path, index, XmlReadOptions(), nullptr);
-}
-
-boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index,
-                                                  const XmlReadOptions& options,
-                                                  XmlReadError* error) {
+boost::shared_ptr<XmlElement> readFileOrThrow(const char* path, bool index,
+                                              const XmlReadOptions& options, XmlReadError* error) {
     boost::shared_ptr<XmlElement> none;
     if (!path || !*path) {
         recordMessage("no file name", error);
@@ -233,9 +297,9 @@ boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index,
     return builder.finish();
 }
 
-boost::shared_ptr<XmlElement> XmlReader::readBuffer(const char* data, std::size_t size, bool index,
-                                                    const XmlReadOptions& options,
-                                                    XmlReadError* error) {
+boost::shared_ptr<XmlElement> readBufferOrThrow(const char* data, std::size_t size, bool index,
+                                                const XmlReadOptions& options,
+                                                XmlReadError* error) {
     boost::shared_ptr<XmlElement> none;
     if (size > MAX_DOCUMENT_BYTES) {
         recordMessage("document too large", error);
@@ -257,6 +321,21 @@ boost::shared_ptr<XmlElement> XmlReader::readBuffer(const char* data, std::size_
         offset += n;
     } while (offset < size);
     return builder.finish();
+}
+
+}  // namespace
+
+boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index,
+                                                  const XmlReadOptions& options,
+                                                  XmlReadError* error) {
+    return failOnOutOfMemory(error, [&] { return readFileOrThrow(path, index, options, error); });
+}
+
+boost::shared_ptr<XmlElement> XmlReader::readBuffer(const char* data, std::size_t size, bool index,
+                                                    const XmlReadOptions& options,
+                                                    XmlReadError* error) {
+    return failOnOutOfMemory(error,
+                             [&] { return readBufferOrThrow(data, size, index, options, error); });
 }
 
 }  // namespace TarvoHwDb

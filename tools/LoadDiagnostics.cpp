@@ -1,20 +1,13 @@
-// Loading through the implementation's constructor keeps the reader's error position, which the
-// public factory does not report.
+// Loading with the load report keeps the reader's error position and the format version, which
+// the public factory does not report; the ownership is the factory's own.
 #include "LoadDiagnostics.h"
-
-#include "hwdb/QuillonHwDbImp.h"
-
-#include <memory>
 
 namespace TarvoHwDb {
 namespace Tool {
 
 LoadResult loadDescription(const std::string& path) {
     LoadResult result;
-    std::unique_ptr<QuillonHwDbImp> imp(new QuillonHwDbImp(path.c_str(), &result.report));
-    if (!imp->IsLoaded()) return result;
-    result.imp = imp.get();
-    result.db.reset(new HwDb(imp.release()));
+    result.db = createWithReport(path.c_str(), result.report, &result.imp);
     return result;
 }
 
@@ -23,6 +16,7 @@ std::string describeLoadFailure(const std::string& path, const LoadResult& resul
     std::string head = path + ": " + result.report.codeName() + ": ";
     switch (result.report.code) {
         case HwDb::ERROR_NOT_WELL_FORMED:
+            if (e.outOfMemory) return head + "out of memory";
             if (e.failed && e.line > 0)
                 return path + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " +
                        e.message + " (ERROR_NOT_WELL_FORMED)";

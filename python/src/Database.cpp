@@ -4,6 +4,8 @@
 #include <TarvoHwDb/HwDb.h>
 #include <pybind11/stl.h>
 
+#include <cerrno>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -52,23 +54,33 @@ const char* layout(const Database& d) {
     return TarvoHwDb::IsFlatLayoutVersion(d.db->GetHwSpecVersion().c_str()) ? "flat" : "grouped";
 }
 
+// The library reports memory running out as code 1 with errno ENOMEM; Python's word for it is
+// MemoryError.
 py::tuple load(const FsPath& path) {
     unsigned code = HwDb::ERROR_NONE;
     boost::shared_ptr<HwDb> db;
+    int error = 0;
     {
         py::gil_scoped_release withoutGil;
+        errno = 0;
         db = TarvoHwDb::CreateHwDb(path.bytes, &code);
+        error = errno;
     }
+    if (!db && error == ENOMEM) throw std::bad_alloc();
     if (!db) return py::make_tuple(py::none(), loadCode(code));
     return py::make_tuple(Database{db, path}, loadCode(code));
 }
 
 py::object isValid(const FsPath& path) {
     unsigned code = 0;
+    int error = 0;
     {
         py::gil_scoped_release withoutGil;
+        errno = 0;
         code = TarvoHwDb::IsValid(path.bytes);
+        error = errno;
     }
+    if (code == HwDb::ERROR_NOT_WELL_FORMED && error == ENOMEM) throw std::bad_alloc();
     return loadCode(code);
 }
 
