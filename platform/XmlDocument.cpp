@@ -53,14 +53,6 @@ XmlElementList XmlElement::getChildren() const {
     return children;
 }
 
-// ---- XmlDocument: reading -------------------------------------------------------------------
-
-const char* XmlDocument::findAttribute(std::uint32_t e, std::uint32_t name) const {
-    for (std::uint32_t a = attrBegin(e), end = attrEnd(e); a != end; ++a)
-        if (m_attrs[a].name == name) return attrValue(a);
-    return nullptr;
-}
-
 // ---- XmlDocument: building ------------------------------------------------------------------
 
 // Rough shares of a typical description; reserved memory that stays unused costs no resident

@@ -76,8 +76,13 @@ public:
     }
     std::uint32_t attrName(std::uint32_t a) const { return m_attrs[a].name; }
     const char* attrValue(std::uint32_t a) const { return m_arena.data() + m_attrs[a].value; }
-    // The value of attribute id name on element e, or null.
-    const char* findAttribute(std::uint32_t e, std::uint32_t name) const;
+    // The value of attribute id name on element e, or null. Inline: index probes and path
+    // steps call it for every candidate.
+    const char* findAttribute(std::uint32_t e, std::uint32_t name) const {
+        for (std::uint32_t a = attrBegin(e), end = attrEnd(e); a != end; ++a)
+            if (m_attrs[a].name == name) return attrValue(a);
+        return nullptr;
+    }
     const NameTable& names() const { return m_names; }
     const XmlIndex& index() const { return m_index; }
 

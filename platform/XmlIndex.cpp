@@ -56,27 +56,26 @@ void XmlIndex::indexAttribute(std::uint32_t name) {
 }
 
 void XmlIndex::reserve(std::size_t occurrences) {
-    m_elements.reserve(occurrences);
-    m_keyHashes.reserve(occurrences);
-    preferHugePages(m_elements);
-    preferHugePages(m_keyHashes);
+    m_occurrences.reserve(occurrences);
+    preferHugePages(m_occurrences);
 }
 
 void XmlIndex::record(std::uint32_t element, std::uint32_t parent, std::uint32_t childName,
                       std::uint32_t attrName, const char* value, std::size_t length) {
-    m_elements.push_back(element);
-    m_keyHashes.push_back(keyHash(parent, childName, attrName, value, length));
+    Occurrence occ;
+    occ.element = element;
+    occ.keyHash = keyHash(parent, childName, attrName, value, length);
+    m_occurrences.push_back(occ);
 }
 
 void XmlIndex::releaseUnusedRoom() const {
-    releaseRoomPastEnd(m_elements);
-    releaseRoomPastEnd(m_keyHashes);
+    releaseRoomPastEnd(m_occurrences);
 }
 
 bool XmlIndex::headMatches(const XmlDocument& tree, std::uint32_t occ, std::uint32_t parent,
                            std::uint32_t childName, std::uint32_t attrName, const char* value,
                            std::size_t length) const {
-    const std::uint32_t e = m_elements[occ];
+    const std::uint32_t e = m_occurrences[occ].element;
     if (tree.parentOf(e) != parent || tree.nameOf(e) != childName) return false;
     const char* stored = tree.findAttribute(e, attrName);
     return stored && textEquals(stored, value, length);
@@ -99,11 +98,10 @@ std::uint32_t XmlIndex::findChain(const XmlDocument& tree, std::uint32_t parent,
 }
 
 // Runs backwards through the occurrences, so each one is put in front of its key's chain and
-// the chains come out in document order without a pointer to their tails. The links take the
-// place of the recorded hashes, each hash read just before its place is taken: the index
-// needs no more memory at its peak than recording did.
+// the chains come out in document order without a pointer to their tails. Each occurrence's
+// hash is read just before its link takes its place.
 void XmlIndex::build(const XmlDocument& tree) {
-    const std::size_t count = m_elements.size();
+    const std::size_t count = m_occurrences.size();
     if (count == 0) return;
     const std::size_t slots = slotCountFor(count);
     m_tags.reserve(slots);
@@ -112,8 +110,6 @@ void XmlIndex::build(const XmlDocument& tree) {
     preferHugePages(m_slots);
     m_tags.assign(slots, 0);
     m_slots.assign(slots, NONE);
-    std::vector<std::uint32_t> links;
-    links.swap(m_keyHashes);
     std::uint32_t occ = static_cast<std::uint32_t>(count);
     for (std::uint32_t e = tree.elementCount(); e-- > 0;) {
         const std::uint32_t parent = tree.parentOf(e), childName = tree.nameOf(e);
@@ -123,24 +119,26 @@ void XmlIndex::build(const XmlDocument& tree) {
             --occ;
             // The slots are visited in no useful order: ask for a later one's line early.
             if (occ >= PREFETCH_DISTANCE) {
-                const std::size_t ahead = slotOf(links[occ - PREFETCH_DISTANCE], slots);
+                const std::size_t ahead =
+                    slotOf(m_occurrences[occ - PREFETCH_DISTANCE].keyHash, slots);
                 __builtin_prefetch(&m_tags[ahead]);
                 __builtin_prefetch(&m_slots[ahead]);
             }
-            const std::uint32_t hash = links[occ];
+            Occurrence& o = m_occurrences[occ];
+            const std::uint32_t hash = o.keyHash;
             const std::uint16_t tag = tagOf(hash, m_ordinal[name]);
             for (std::size_t i = slotOf(hash, slots);; i = i + 1 == slots ? 0 : i + 1) {
                 if (m_tags[i] == 0) {
                     m_tags[i] = tag;
                     m_slots[i] = occ;
-                    links[occ] = NONE;
+                    o.next = NONE;
                     break;
                 }
                 if (m_tags[i] == tag) {
                     const char* value = tree.attrValue(a);
                     if (headMatches(tree, m_slots[i], parent, childName, name, value,
                                     std::strlen(value))) {
-                        links[occ] = m_slots[i];
+                        o.next = m_slots[i];
                         m_slots[i] = occ;
                         break;
                     }
@@ -148,7 +146,6 @@ void XmlIndex::build(const XmlDocument& tree) {
             }
         }
     }
-    m_next.swap(links);
 }
 
 }  // namespace TarvoHwDb

@@ -42,8 +42,8 @@ public:
     void forEach(const XmlDocument& tree, std::uint32_t parent, std::uint32_t childName,
                  std::uint32_t attrName, const char* value, std::size_t length, Visit visit) const {
         for (std::uint32_t occ = findChain(tree, parent, childName, attrName, value, length);
-             occ != NONE; occ = m_next[occ])
-            visit(m_elements[occ]);
+             occ != NONE; occ = m_occurrences[occ].next)
+            visit(m_occurrences[occ].element);
     }
 
 private:
@@ -54,12 +54,17 @@ private:
                      std::size_t length) const;
 
     std::vector<std::uint8_t> m_ordinal;  // per name id: 0, or 1 + its place among the indexed
-    // Per occurrence (one per indexed attribute, in document order): its element.
-    std::vector<std::uint32_t> m_elements;
-    // Per occurrence, until build: the hash of its key. Build turns this array into m_next.
-    std::vector<std::uint32_t> m_keyHashes;
-    // Per occurrence, once built: the next occurrence of the same key, NONE at a chain's end.
-    std::vector<std::uint32_t> m_next;
+    // One per indexed attribute, in document order. Recording gives each its key's hash; build
+    // replaces the hash by the link, in place, so the index needs no more memory at its peak
+    // than recording did, and a chain step reads one place.
+    struct Occurrence {
+        std::uint32_t element;
+        union {
+            std::uint32_t keyHash;  // until build: the hash of its key
+            std::uint32_t next;     // once built: the next occurrence of its key, or NONE
+        };
+    };
+    std::vector<Occurrence> m_occurrences;
     // The slot table, in two arrays: per slot a 16-bit tag (0 when empty; else 8 bits of the
     // key's hash above the ordinal of its attribute name) and the key's first occurrence.
     // Probes read the small tag array and touch the tree only when a tag agrees.
