@@ -336,7 +336,16 @@ def render(chromium, html, png, profile):
     subprocess.run(args, capture_output=True, timeout=120, check=True)
 
 
+def test_groups():
+    """The names of this file's groups of tests, in the order they stand."""
+    return [name for name, value in globals().items()
+            if isinstance(value, type) and issubclass(value, unittest.TestCase)]
+
+
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--list"]:  # one group a line, for ctest
+        print("\n".join(test_groups()))
+        sys.exit(0)
     TOOL = os.path.abspath(sys.argv[1])
     SOURCE = os.path.abspath(sys.argv[2])
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
