@@ -147,6 +147,15 @@ TEST(Loading, CodeNamesAndReasons) {
         EXPECT_STRNE(LoadCodeReason(code), LoadCodeReason(99)) << code;
 }
 
+TEST(Version, OneNumberAndATextOfTheSameParts) {
+    EXPECT_EQ(TARVOHWDB_VERSION, TARVOHWDB_VERSION_MAJOR * 10000 + TARVOHWDB_VERSION_MINOR * 100 +
+                                     TARVOHWDB_VERSION_PATCH);
+    EXPECT_EQ(std::string(TARVOHWDB_VERSION_STRING),
+              std::to_string(TARVOHWDB_VERSION_MAJOR) + "." +
+                  std::to_string(TARVOHWDB_VERSION_MINOR) + "." +
+                  std::to_string(TARVOHWDB_VERSION_PATCH));
+}
+
 TEST(Loading, PathsThatNameNoDescription) {
     EXPECT_EQ(IsValid("/nonexistent/design.xml"), HwDb::ERROR_NOT_WELL_FORMED);
     EXPECT_EQ(IsValid(""), HwDb::ERROR_NOT_WELL_FORMED);

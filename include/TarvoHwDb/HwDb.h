@@ -13,6 +13,7 @@
 #include <TarvoHwDb/Export.h>
 #include <TarvoHwDb/HwDbImp.h>
 #include <TarvoHwDb/StringBase.h>
+#include <TarvoHwDb/Version.h>
 
 #include <boost/shared_ptr.hpp>
 #include <vector>

@@ -26,6 +26,12 @@ SVG_NS = "{http://www.w3.org/2000/svg}"
 XHTML_NS = "{http://www.w3.org/1999/xhtml}"
 
 
+def project_version():
+    """The version that CMakeLists.txt gives the project, the one place it is written."""
+    with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
+        return re.search(r"project\(TarvoHwDb VERSION ([0-9.]+)", f.read()).group(1)
+
+
 def run(*args):
     """The tool's (exit status, stdout, stderr), run from the source folder so paths are short."""
     env = dict(os.environ)
@@ -149,7 +155,7 @@ class ExitCodesAndErrors(unittest.TestCase):
                 self.assertEqual(status, 0)
                 self.assertIn("Usage: tarvo-hwdb " + command, out_c)
         status, out, _ = run("--version")
-        self.assertEqual((status, out.strip()), (0, "tarvo-hwdb 1.0.0"))
+        self.assertEqual((status, out.strip()), (0, "tarvo-hwdb " + project_version()))
 
     def test_plain_output_off_a_terminal_and_colour_when_asked(self):
         self.assertNotIn("\033[", run("report", DUAL)[1])
