@@ -5,11 +5,19 @@
 
 #include <TarvoHwDb/HwDbImp.h>
 
+#include <cstring>
+
 #include "hwdb/LoadReport.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlReader.h"
 
 namespace TarvoHwDb {
+
+// Whether text is exactly word: the whole text, byte for byte; false for null. Texts of the
+// tree hold no NUL, so the C comparison is the exact one.
+inline bool isExactly(const char* text, const char* word) {
+    return text && std::strcmp(text, word) == 0;
+}
 
 class QuillonHwDbImp : public HwDbImp {
 public:
@@ -74,7 +82,8 @@ private:
     StringBase moduleAttribute(const StringBase& instance, const char* name) const;
 
     // Debug topology helpers (DebugQueries.cpp).
-    StringList GetDebugComponentTypes(const StringBase& selector) const;
+    // The module types of debug modules, in the order their instances are listed.
+    StringList GetDebugComponentTypes() const;
     StringBase GetBusInterfaceBusName(const StringBase& instance, const StringBase& busIfName,
                                       const StringBase& rank) const;
     StringBase GetPortSignalName(const StringBase& instance, const StringBase& portName) const;
