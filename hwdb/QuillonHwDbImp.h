@@ -21,8 +21,8 @@ inline bool isExactly(const char* text, const char* word) {
 
 class QuillonHwDbImp : public HwDbImp {
 public:
-    // Loads the description at path; *error (when given) receives the load code. With
-    // parseError given, the reason a file did not parse is kept there as well.
+    // Loads the description at path; *error (when given) receives the load code. Running out
+    // of memory is code 1, never an exception.
     QuillonHwDbImp(const StringBase& path, unsigned* error);
     // The same, with everything the load found out kept in *report (code, parse error, format
     // version and layout).
@@ -73,9 +73,8 @@ public:
 private:
     void load(const StringBase& path, LoadReport& report);
     void check(const StringBase& path, LoadReport& report);
-    // The matches of path on the document element.
+    // The matches of path on the document element; matchesAny stops at the first.
     XmlElementListPtr select(const StringBase& path) const;
-    // Whether path matches anything.
     bool matchesAny(const StringBase& path) const;
     // Attribute name of the first match of path; "" when nothing matches or it is absent.
     StringBase firstMatchAttribute(const StringBase& path, const char* name) const;
