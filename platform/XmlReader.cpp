@@ -67,6 +67,7 @@ private:
     // Allocation failure must not unwind through the parser's C frames: it is noted, the
     // parser stopped, and the load fails once the parser has returned.
     void start(const XML_Char* name, const XML_Char** atts) {
+        if (m_outOfMemory) return;  // callbacks may still come after the parser is stopped
         try {
             addElement(name, atts);
         } catch (const std::bad_alloc&) {
