@@ -8,6 +8,7 @@ With UPDATE_GOLDENS=1 in the environment, the golden files are rewritten instead
 import json
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -145,6 +146,26 @@ class ExitCodesAndErrors(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertEqual(out, DUAL + ": ok\n" + FLAT + ": ok\n")
         self.assertEqual(len(err.splitlines()), 2)
+
+    def test_a_load_that_runs_out_of_memory_says_so(self):
+        # Sanitizers reserve address space of their own: a limit would stop them, not the load.
+        if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
+            self.skipTest("an address-space limit does not apply under a sanitizer")
+        module = ('<MODULE INSTANCE="m" MODTYPE="t"><PARAMETERS>'
+                  + "".join('<PARAMETER NAME="C_P%d" VALUE="0"/>' % i for i in range(12))
+                  + "</PARAMETERS></MODULE>\n")
+        limit = 64 << 20  # the tool's own start-up fits; the tree of a 96 MB description does not
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "large.xml")
+            with open(path, "w") as f:
+                f.write('<SYSTEM QLNVERSION="1.2"><SYSTEMINFO/><MODULES>\n')
+                f.write(module * ((96 << 20) // len(module)))
+                f.write("</MODULES></SYSTEM>\n")
+            p = subprocess.run(
+                [TOOL, "check", path], capture_output=True, text=True, timeout=60,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+        self.assertEqual(p.returncode, 1, p.stderr)
+        self.assertEqual(p.stderr, path + ": ERROR_NOT_WELL_FORMED: out of memory\n")
 
     def test_help_and_version(self):
         status, out, _ = run("--help")
