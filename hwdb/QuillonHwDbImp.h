@@ -19,6 +19,11 @@ inline bool isExactly(const char* text, const char* word) {
     return text && std::strcmp(text, word) == 0;
 }
 
+// The memory class of a memory-controller module type (MemoryClassification.cpp): "BRAM",
+// "EXT_DRAM", "EXT_SRAM_FLASH" or "OTHER". It depends on nothing of a description, so the
+// library's own tools may ask it without one.
+StringBase classifyMemoryType(const StringBase& modType);
+
 class QuillonHwDbImp : public HwDbImp {
 public:
     // Loads the description at path; *error (when given) receives the load code. Running out

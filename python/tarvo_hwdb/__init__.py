@@ -11,7 +11,6 @@ Texts are str (UTF-8); paths are str, bytes or os.PathLike.
 """
 
 import errno as _errno
-import functools as _functools
 import os as _os
 import stat as _stat
 
@@ -26,6 +25,7 @@ from ._tarvo_hwdb import (
     Perm,
     RangeType,
     __version__,
+    _classify_memory,
     _load,
     _load_code_reason,
     is_valid,
@@ -121,23 +121,7 @@ def open(path):
     return db
 
 
-# The smallest description that loads; the memory class of a type depends on nothing else.
-_EMPTY_DESCRIPTION = b'<SYSTEM QLNVERSION="1.2"><SYSTEMINFO/></SYSTEM>\n'
-
-
-@_functools.lru_cache(maxsize=None)
-def _classifier():
-    """A database of the empty description, to ask classify_memory without one of the
-    caller's. It is read from an anonymous file in memory: nothing is written to disk."""
-    fd = _os.memfd_create("tarvo_hwdb-empty", _os.MFD_CLOEXEC)
-    try:
-        _os.write(fd, _EMPTY_DESCRIPTION)
-        return open("/proc/self/fd/%d" % fd)
-    finally:
-        _os.close(fd)
-
-
 def classify_memory(type):
     """The memory class of a memory-controller module type: "BRAM", "EXT_DRAM",
     "EXT_SRAM_FLASH" or "OTHER". The same answer as Database.classify_memory gives."""
-    return _classifier().classify_memory(type)
+    return _classify_memory(type)

@@ -81,8 +81,8 @@ def test_classify_memory_on_a_database_and_without_one(dual_core, module_type, m
     assert hw.classify_memory(module_type) == memory_class
 
 
-def test_classify_memory_without_a_database_writes_no_file(tmp_path):
-    # A fresh interpreter whose temporary folder cannot be written: nothing goes to disk.
+def test_classify_memory_without_a_database_reads_no_file(tmp_path):
+    # A fresh interpreter whose temporary folder does not exist: nothing is written or read.
     code = "import tarvo_hwdb as hw; print(hw.classify_memory('lanex_emc'))"
     env = dict(os.environ, TMPDIR=str(tmp_path / "missing"))
     out = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
