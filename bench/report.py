@@ -139,20 +139,20 @@ def fmt_x(x, digits=2):
     return "–" if x is None else ("%.*f×" % (digits, x))
 
 
-TOOL_HEADING = "## The command-line tool: gen against check"
+GEN_HEADING = "## The command-line tool: gen against check"
 GEN_TARGET = "gen, all four outputs for every processor, ≤ 1.5× check, grouped-10000"
 
 
-def update_tool_section(results, out):
-    """Rewrites only the tool's section and its target row of an existing report."""
+def update_gen_section(results, out):
+    """Rewrites only gen's section and its target row of an existing report."""
     r = Report.__new__(Report)
     r.lines, r.checks = [], []
-    r.tool_section(results)
+    r.gen_section(results)
     with open(out) as f:
         text = f.read().split("\n")
     # The section: replaced where it stands, else put before the analysis (or the end).
-    if TOOL_HEADING in text:
-        start = text.index(TOOL_HEADING) - 1
+    if GEN_HEADING in text:
+        start = text.index(GEN_HEADING) - 1
         end = next((i for i in range(start + 2, len(text)) if text[i].startswith("## ")), len(text))
         text[start:end] = r.lines
     else:
@@ -191,6 +191,12 @@ class Report:
         self.lxml = {}
         for r in load_jsonl(os.path.join(results, "lxml.jsonl")):
             self.lxml[(r["label"], r["query"], r.get("case"))] = r["ns"]
+        # The tool: best time per file and command; lint's diagnostics per file.
+        self.tool = {}
+        for r in load_jsonl(os.path.join(results, "tool.jsonl")):
+            key = (r["label"], r["command"])
+            self.tool[key] = min(self.tool.get(key, r["seconds"]), r["seconds"])
+        self.lint = {r["label"]: r["counts"] for r in load_jsonl(os.path.join(results, "lint.jsonl"))}
         self.lines = []
         self.checks = []
 
@@ -350,9 +356,40 @@ class Report:
                 self.check("GetDebugConnectedProcessors %s with 4× processors and ports" % inst,
                            fmt_x(r, 1), "5×", r <= 5)
 
-    def tool_section(self, results):
-        """gen against check, from tool.jsonl; nothing when the tool was not timed."""
-        path = os.path.join(results, "tool.jsonl")
+    def tool_section(self):
+        if not self.tool:
+            return
+        self.w()
+        self.w("## The tool: lint beside check")
+        self.w()
+        self.w("`tarvo-hwdb check FILE` loads the file; `tarvo-hwdb lint FILE` loads it once with "
+               "start-tag positions and runs every check, its text going to /dev/null. Each runs "
+               "in a fresh process, the two taking turns; best of the rounds.")
+        self.w()
+        self.w("| file | check | lint | lint / check | what lint reports |")
+        self.w("|---|---|---|---|---|")
+        for layout in ("grouped", "flat"):
+            for n in self.sizes:
+                label = "%s-%d" % (layout, n)
+                check, lint = self.tool.get((label, "check")), self.tool.get((label, "lint"))
+                if check is None or lint is None:
+                    continue
+                counts = self.lint.get(label, {})
+                found = ", ".join("%s × %s" % (group(v), k) for k, v in sorted(counts.items()))
+                self.w("| %s | %s | %s | %s | %s |" % (label, fmt_ns(check * 1e9),
+                                                      fmt_ns(lint * 1e9), fmt_x(lint / check),
+                                                      found or "nothing"))
+                if n in (10000, 100000):
+                    self.check("lint ≤ 2× check, %s" % label, fmt_x(lint / check), "2×",
+                               lint <= 2 * check)
+        self.w()
+        self.w("The generator gives every module buses of its own (`<instance>_bus<k>`), which no "
+               "other module connects: lint's unconnected-bus warnings there are true, and the "
+               "only diagnostics it reports.")
+
+    def gen_section(self, results):
+        """gen against check, from gen.jsonl; nothing when the tool was not timed."""
+        path = os.path.join(results, "gen.jsonl")
         if not os.path.exists(path):
             return
         best, rounds, loads = {}, 0, []
@@ -367,9 +404,9 @@ class Report:
             b["runs"] += 1
             rounds = max(rounds, b["runs"])
         self.w()
-        self.w(TOOL_HEADING)
+        self.w(GEN_HEADING)
         self.w()
-        self.w("`bench/tool_times.py` runs `tarvo-hwdb check FILE` and `tarvo-hwdb gen FILE "
+        self.w("`bench/gen_times.py` runs `tarvo-hwdb check FILE` and `tarvo-hwdb gen FILE "
                "--header hw.h --linker hw.ld --json-out hw.json --depfile hw.d` (every "
                "processor, all four outputs) in fresh processes of the Release build, taking "
                "turns, %d rounds; each figure is the best round. gen writes its outputs once into "
@@ -494,6 +531,7 @@ class Report:
         self.w("scripts/bench            # N = 100, 1,000, 10,000; writes this file")
         self.w("scripts/bench --scale    # adds N = 100,000 (about 700 MB per layout, several GB of RAM for the peers)")
         self.w("BENCH_MIN_TIME=2 scripts/bench   # longer query runs, less noise")
+        self.w("scripts/bench --gen      # only gen against check; rewrites that section here")
         self.w("```")
         self.w()
         self.w("Generated files and raw results (Google Benchmark JSON, JSON lines) stay in "
@@ -512,11 +550,11 @@ def main():
     ap.add_argument("--results", required=True)
     ap.add_argument("--sizes", required=True, help="the N values, blank-separated")
     ap.add_argument("--out", required=True)
-    ap.add_argument("--tool-only", action="store_true",
-                    help="rewrite only the tool's section and target row of an existing --out")
+    ap.add_argument("--gen-only", action="store_true",
+                    help="rewrite only gen's section and target row of an existing --out")
     args = ap.parse_args()
-    if args.tool_only:
-        update_tool_section(args.results, args.out)
+    if args.gen_only:
+        update_gen_section(args.results, args.out)
         return
     sizes = [int(s) for s in args.sizes.split()]
     r = Report(args.results, sizes)
@@ -525,7 +563,8 @@ def main():
     r.output_section()
     r.debug_section()
     r.diff_section()
-    r.tool_section(args.results)
+    r.tool_section()
+    r.gen_section(args.results)
     r.analysis_section()
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     r.write(args.out, 100000 in sizes)

@@ -4,20 +4,9 @@
 #include <TarvoHwDb/HwDb.h>
 
 #include <cstring>
+#include <new>
 
 namespace TarvoHwDb {
-
-namespace {
-
-bool isSupportedVersion(const char* version) {
-    return version && std::strncmp(version, "1.", 2) == 0;
-}
-
-}  // namespace
-
-bool isFlatLayoutVersion(const char* version) {
-    return version && std::strcmp(version, "1.1") == 0;
-}
 
 QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, unsigned* error)
     : loaded(false), flat(false) {
@@ -32,6 +21,13 @@ QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, LoadReport* report)
     load(path, report ? *report : scratch);
 }
 
+QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, LoadReport* report,
+                               XmlPositions* positions)
+    : loaded(false), flat(false) {
+    LoadReport scratch;
+    load(path, report ? *report : scratch, positions);
+}
+
 QuillonHwDbImp::~QuillonHwDbImp() {}
 
 XmlReadOptions QuillonHwDbImp::readOptions() {
@@ -40,17 +36,33 @@ XmlReadOptions QuillonHwDbImp::readOptions() {
     return options;
 }
 
+// Memory running out is code 1, whatever step it hits: what was built goes, and the report
+// says why without needing memory of its own.
+void QuillonHwDbImp::load(const StringBase& path, LoadReport& report, XmlPositions* positions) {
+    try {
+        check(path, report, positions);
+    } catch (const std::bad_alloc&) {
+        root.reset();
+        loaded = false;
+        report.code = HwDb::ERROR_NOT_WELL_FORMED;
+        report.parseError.failed = true;
+        report.parseError.outOfMemory = true;
+    }
+}
+
 // The checks run in a fixed order and the first that fails decides the code.
-void QuillonHwDbImp::load(const StringBase& path, LoadReport& report) {
+void QuillonHwDbImp::check(const StringBase& path, LoadReport& report, XmlPositions* positions) {
     report = LoadReport();
-    root = XmlReader::readFile(path.c_str(), true, readOptions(), &report.parseError);
+    XmlReadOptions options = readOptions();
+    options.positions = positions;
+    root = XmlReader::readFile(path.c_str(), true, options, &report.parseError);
     if (!root) return;
     const char* version = root->getAttribute("QLNVERSION");
     report.hasFormatVersion = version != nullptr;
     report.formatVersion = version ? version : "";
     report.flatLayout = flat = isFlatLayoutVersion(version);
     report.code = HwDb::ERROR_UNSUPPORTED_VERSION;
-    if (!isSupportedVersion(version)) return;
+    if (!IsSupportedFormatVersion(version)) return;
     report.code = HwDb::ERROR_NOT_WELL_FORMED;
     const XmlElement* systemInfo = root->queryFirst("SYSTEMINFO");
     if (!systemInfo) return;

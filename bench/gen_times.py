@@ -4,7 +4,7 @@ writing all four outputs for every processor, once into an empty folder and once
 outputs of the run before. The commands take turns, round after round, so that a burst of other
 work on the machine spoils one round of each rather than every round of one.
 
-    bench/tool_times.py --tool build/bench/tools/tarvo-hwdb --xml design.xml --label grouped-10000
+    bench/gen_times.py --tool build/bench/tools/tarvo-hwdb --xml design.xml --label grouped-10000
 Appends one JSON line per run to --out: label, command, seconds, peak_kib, output_bytes.
 """
 import argparse
@@ -46,7 +46,7 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--out", required=True)
     args = ap.parse_args()
-    work = tempfile.mkdtemp(prefix="tool-times-")
+    work = tempfile.mkdtemp(prefix="gen-times-")
     try:
         with open(args.out, "a") as out:
             def record(command, seconds, peak, size=0):
