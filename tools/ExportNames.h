@@ -38,9 +38,8 @@ std::string commentText(const std::string& text);
 std::string rangeLabel(const RangeRow& range);
 
 // Names given out so far, each with the number of what it stands for; a second claim of a
-// name is a collision that the writer reports with both sources. The names stay in the
-// writer's own text (the output being written), found by open addressing: the header of a
-// large design claims a million names.
+// name is a collision that the writer reports with both sources. The names stay in a text the
+// writer keeps (the registry holds only where each one is), found by open addressing.
 class NameRegistry {
 public:
     static const std::uint32_t FREE = 0xFFFFFFFFu;
