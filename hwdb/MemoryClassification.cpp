@@ -58,7 +58,7 @@ bool isListedAs(const char* modType, const char* memoryClass) {
 
 // Block-RAM names come first, so they stay "BRAM" even when they contain "ddr"; any other name
 // with "ddr" in it (in any letter case) is external DRAM.
-StringBase QuillonHwDbImp::ClassifyMemory(const StringBase& modType) const {
+StringBase classifyMemoryType(const StringBase& modType) {
     const char* const type = modType.c_str();
     if (isListedAs(type, CLASS_BRAM)) return CLASS_BRAM;
     if (StringBase(type).GetIndexOfString("ddr", StringBase::COMPARE_IGNORE_CASE) != -1)
@@ -66,6 +66,10 @@ StringBase QuillonHwDbImp::ClassifyMemory(const StringBase& modType) const {
     if (isListedAs(type, CLASS_EXT_DRAM)) return CLASS_EXT_DRAM;
     if (isListedAs(type, CLASS_EXT_SRAM_FLASH)) return CLASS_EXT_SRAM_FLASH;
     return CLASS_OTHER;
+}
+
+StringBase QuillonHwDbImp::ClassifyMemory(const StringBase& modType) const {
+    return classifyMemoryType(modType);
 }
 
 }  // namespace TarvoHwDb

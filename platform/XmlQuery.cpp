@@ -1,25 +1,15 @@
-// Path queries on the element tree.
-//
-// A path is one or more steps joined by "/"; each step is a child element name, optionally
-// followed by one predicate:
-//     NAME[@A = v]      NAME[(@A = v)]      NAME[(@A = v) and (@B = w) and ...]
-// A condition holds when the element's attribute A is exactly v, byte for byte. The value "*"
-// holds for every element, with or without A. A value starts after the one blank that follows
-// "=" and runs to the first ")" (parenthesised form) or "]" (bare form), so it may hold blanks,
-// "(", "[" and "/" but not the character that closes it. Anything else does not parse and
-// matches nothing. Matches come in document order.
+// Path queries on the element tree; the path language is described in XmlQuery.h.
 #include "platform/XmlDocument.h"
 
 #include <boost/container/small_vector.hpp>
 #include <boost/make_shared.hpp>
 #include <cstring>
 #include <vector>
+#include <memory>
 
 namespace TarvoHwDb {
 
 namespace {
-
-const std::size_t MAX_CONDITIONS = 8;
 
 struct Condition {
     std::uint32_t attr;  // NONE when no element carries this attribute name
@@ -84,7 +74,7 @@ private:
     // "@A = value" up to (not including) close.
     bool condition(Step& step, Conditions& conditions, char close) {
         skipBlanks();
-        if (!take('@') || step.count == MAX_CONDITIONS) return false;
+        if (!take('@') || step.count == MAX_CONDITIONS_PER_PREDICATE) return false;
         const char* attrBegin = m_p;
         while (m_p != m_end && *m_p != ' ' && *m_p != '\t' && *m_p != '=' && *m_p != close) ++m_p;
         if (m_p == attrBegin) return false;
@@ -256,11 +246,12 @@ private:
         cursor.key = indexedCondition(step);
         if (cursor.key != SCAN) {
             const Condition& key = m_steps.condition(cursor.key);
-            cursor.at = m_doc.firstIndexed(context, step.name, key.attr, key.value, key.length);
+            cursor.at =
+                m_doc.index().first(m_doc, context, step.name, key.attr, key.value, key.length);
             cursor.end = XmlDocument::NONE;
         } else {
             cursor.at = context + 1;
-            cursor.end = m_doc.element(context).m_end;
+            cursor.end = m_doc.subtreeEnd(context);
         }
         return cursor;
     }
@@ -269,16 +260,16 @@ private:
     std::uint32_t advance(Cursor& cursor, const Step& step) const {
         if (cursor.key != SCAN) {
             while (cursor.at != XmlDocument::NONE) {
-                const std::uint32_t child = m_doc.indexedElement(cursor.at);
-                cursor.at = m_doc.nextIndexed(cursor.at);
+                const std::uint32_t child = m_doc.index().elementAt(cursor.at);
+                cursor.at = m_doc.index().next(cursor.at);
                 if (holdsAll(child, step, cursor.key)) return child;
             }
             return XmlDocument::NONE;
         }
         while (cursor.at < cursor.end) {
             const std::uint32_t child = cursor.at;
-            cursor.at = m_doc.element(child).m_end;
-            if (m_doc.element(child).m_name == step.name && holdsAll(child, step, SCAN))
+            cursor.at = m_doc.subtreeEnd(child);
+            if (m_doc.nameOf(child) == step.name && holdsAll(child, step, SCAN))
                 return child;
         }
         return XmlDocument::NONE;
@@ -287,7 +278,7 @@ private:
     std::uint32_t indexedCondition(const Step& step) const {
         for (std::uint32_t i = step.first; i < step.first + step.count; ++i) {
             const Condition& c = m_steps.condition(i);
-            if (!c.wildcard && m_doc.isIndexed(c.attr)) return i;
+            if (!c.wildcard && m_doc.index().isIndexed(c.attr)) return i;
         }
         return SCAN;
     }
@@ -307,17 +298,23 @@ private:
     Steps& m_steps;
 };
 
-XmlElementListPtr XmlElement::query(const StringBase& path) const {
+const XmlElement& XmlPathQueries::self() const {
+    return static_cast<const XmlElement&>(*this);
+}
+
+XmlElementListPtr XmlPathQueries::query(const StringBase& path) const {
     XmlElementListPtr result = boost::make_shared<XmlElementList>();
-    Steps steps(path, m_doc->names());
-    XmlQueryRunner(*m_doc, steps).collect(m_doc->indexOf(*this), *result);
+    const XmlDocument& doc = self().document();
+    Steps steps(path, doc.names());
+    XmlQueryRunner(doc, steps).collect(doc.indexOf(self()), *result);
     return result;
 }
 
-const XmlElement* XmlElement::queryFirst(const StringBase& path) const {
-    Steps steps(path, m_doc->names());
-    const std::uint32_t first = XmlQueryRunner(*m_doc, steps).first(m_doc->indexOf(*this));
-    return first == XmlDocument::NONE ? nullptr : &m_doc->element(first);
+const XmlElement* XmlPathQueries::queryFirst(const StringBase& path) const {
+    const XmlDocument& doc = self().document();
+    Steps steps(path, doc.names());
+    const std::uint32_t first = XmlQueryRunner(doc, steps).first(doc.indexOf(self()));
+    return first == XmlDocument::NONE ? nullptr : &doc.element(first);
 }
 
 }  // namespace TarvoHwDb
