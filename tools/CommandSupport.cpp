@@ -27,12 +27,27 @@ void requireQueryable(const std::string& text, const char* what) {
                                         ": it is empty, \"*\" or holds ) or ]");
 }
 
+namespace {
+
+bool holds(const StringList& names, const std::string& name) {
+    return std::any_of(names.begin(), names.end(),
+                       [&](const StringBase& s) { return name == s.c_str(); });
+}
+
+}  // namespace
+
 void requireModule(const HwDb& db, const std::string& file, const std::string& instance) {
     requireQueryable(instance, "module name");
-    StringList all = db.GetComponents();
-    bool found = std::any_of(all.begin(), all.end(),
-                             [&](const StringBase& s) { return instance == s.c_str(); });
-    if (!found) throw ToolError(EXIT_USAGE, file + ": no module named '" + cell(instance) + "'");
+    if (!holds(db.GetComponents(), instance))
+        throw ToolError(EXIT_USAGE,
+                        sourceName(file) + ": no module named '" + cell(instance) + "'");
+}
+
+void requireProcessor(const HwDb& db, const std::string& file, const std::string& instance) {
+    requireModule(db, file, instance);
+    if (!holds(db.GetProcessors(), instance))
+        throw ToolError(EXIT_USAGE,
+                        sourceName(file) + ": module '" + cell(instance) + "' is not a processor");
 }
 
 namespace {

@@ -24,6 +24,8 @@ LoadResult openLoaded(const std::string& path);
 void requireQueryable(const std::string& text, const char* what);
 // ToolError(2) unless instance is queryable and names a module of the design exactly.
 void requireModule(const HwDb& db, const std::string& file, const std::string& instance);
+// The same, and ToolError(2) when that module is not a processor.
+void requireProcessor(const HwDb& db, const std::string& file, const std::string& instance);
 
 // Writes content to path ("-": stdout) through a temporary file beside it and a rename, so a
 // failed write never leaves a half-written file; ToolError(1) when it cannot be written.

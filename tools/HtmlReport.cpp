@@ -4,6 +4,7 @@
 
 #include "Markup.h"
 #include "MemoryMapSvg.h"
+#include "NaturalOrder.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -99,13 +100,17 @@ void processorsSection(std::ostream& out, const DesignReport& report) {
     out << "<table class=\"processors\">\n";
     header(out, {"instance", "type", "version", "peripherals", "debug"});
     for (const ProcessorRow& p : report.processors)
-        row(out, {esc(p.instance), esc(p.type), esc(p.version),
-                  std::to_string(p.peripherals.size()), joinedEscaped(p.debuggedBy)});
+        row(out,
+            {esc(p.instance), esc(p.type), esc(p.version), std::to_string(p.peripherals.size()),
+             joinedEscaped(naturallySorted(p.debuggedBy))});
     out << "</table>\n";
     for (std::size_t i = 0; i < report.processors.size(); ++i) {
         const ProcessorRow& p = report.processors[i];
         out << "<h3>Processor " << esc(p.instance) << "</h3>\n";
-        out << "<p>Peripherals: " << joinedEscaped(p.peripherals) << "</p>\n";
+        if (p.peripherals.empty())
+            out << "<p class=\"muted\">no peripherals</p>\n";
+        else
+            out << "<p>Peripherals: " << joinedEscaped(naturallySorted(p.peripherals)) << "</p>\n";
         memoryMapTable(out, report.memoryMaps[i]);
         if (!report.memoryMaps[i].ranges.empty())
             out << "<figure>" << renderMemoryMapSvg(report.memoryMaps[i], false) << "</figure>\n";

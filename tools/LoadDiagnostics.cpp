@@ -2,16 +2,54 @@
 // public factory does not report.
 #include "LoadDiagnostics.h"
 
-#include "hwdb/QuillonHwDbImp.h"
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <memory>
+
+#include "hwdb/QuillonHwDbImp.h"
 
 namespace TarvoHwDb {
 namespace Tool {
 
+namespace {
+
+// Copies standard input into an anonymous in-memory file; -1 when there is none to make.
+int spoolStandardInput() {
+    int fd = memfd_create("tarvo-hwdb-stdin", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(fd, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) return fd;  // what fitted stays; the rest cannot be kept
+            done += w;
+        }
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::string sourcePath(const std::string& path) {
+    if (path != "-") return path;
+    static const int fd = spoolStandardInput();
+    return fd < 0 ? std::string("/dev/null") : "/proc/self/fd/" + std::to_string(fd);
+}
+
+std::string sourceName(const std::string& path) {
+    return path == "-" ? "<stdin>" : path;
+}
+
 LoadResult loadDescription(const std::string& path) {
     LoadResult result;
-    std::unique_ptr<QuillonHwDbImp> imp(new QuillonHwDbImp(path.c_str(), &result.report));
+    std::unique_ptr<QuillonHwDbImp> imp(
+        new QuillonHwDbImp(sourcePath(path).c_str(), &result.report));
     if (!imp->IsLoaded()) return result;
     result.imp = imp.get();
     result.db.reset(new HwDb(imp.release()));
@@ -31,11 +69,12 @@ const char* loadCodeName(unsigned code) {
 
 std::string describeLoadFailure(const std::string& path, const LoadResult& result) {
     const XmlReadError& e = result.report.parseError;
-    std::string head = path + ": " + loadCodeName(result.report.code) + ": ";
+    const std::string name = sourceName(path);
+    std::string head = name + ": " + loadCodeName(result.report.code) + ": ";
     switch (result.report.code) {
         case HwDb::ERROR_NOT_WELL_FORMED:
             if (e.failed && e.line > 0)
-                return path + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " +
+                return name + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " +
                        e.message + " (ERROR_NOT_WELL_FORMED)";
             if (e.failed) return head + e.message;
             return head + "the document element has no SYSTEMINFO child";

@@ -22,12 +22,20 @@ struct LoadResult {
     const QuillonHwDbImp* imp = nullptr;
 };
 
-// One load of the description at path.
+// "-" names standard input. It is read once, into an anonymous file in memory that every use
+// of "-" in the run shares (check - other.xml -), and loaded by path like any other file.
+// The path to open for path: for "-", that file's /proc/self/fd path (a standard input that
+// cannot be read leaves the file empty, which then does not load).
+std::string sourcePath(const std::string& path);
+// How messages name path: "<stdin>" for "-", the path itself otherwise.
+std::string sourceName(const std::string& path);
+
+// One load of the description at path, which may be "-".
 LoadResult loadDescription(const std::string& path);
 
 const char* loadCodeName(unsigned code);
 // "FILE:LINE:COLUMN: message" for a file that is not well-formed XML, otherwise
-// "FILE: ERROR_NAME: reason". One line, no trailing newline.
+// "FILE: ERROR_NAME: reason", FILE as sourceName gives it. One line, no trailing newline.
 std::string describeLoadFailure(const std::string& path, const LoadResult& result);
 
 }  // namespace Tool

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "NaturalOrder.h"
+
 namespace TarvoHwDb {
 namespace Tool {
 
@@ -112,7 +114,8 @@ void printProcessorTable(std::ostream& out, const std::vector<ProcessorRow>& row
     Table t({"INSTANCE", "TYPE", "VERSION", "PERIPHERALS", "DEBUG"});
     for (const ProcessorRow& p : rows)
         t.add({cell(p.instance), orDash(p.type), orDash(p.version),
-               std::to_string(p.peripherals.size()), orDash(joined(p.debuggedBy, ", "))});
+               std::to_string(p.peripherals.size()),
+               orDash(joined(naturallySorted(p.debuggedBy), ", "))});
     t.print(out, style, indent);
 }
 
@@ -151,7 +154,8 @@ void printProcessors(std::ostream& out, const std::vector<ProcessorRow>& rows, c
 }
 
 void printPeripherals(std::ostream& out, const std::vector<std::string>& names) {
-    for (const std::string& name : names) out << orDash(name) << "\n";
+    if (names.empty()) out << "no peripherals\n";
+    for (const std::string& name : naturallySorted(names)) out << orDash(name) << "\n";
 }
 
 void printParameters(std::ostream& out, const ParameterList& params,
@@ -190,7 +194,10 @@ void printReport(std::ostream& out, const DesignReport& report, const Style& sty
         const ProcessorRow& p = report.processors[i];
         out << "\n";
         heading(out, style, "Processor " + cell(p.instance));
-        out << "  peripherals: " << (p.peripherals.empty() ? "none" : joined(p.peripherals, ", "))
+        out << "  "
+            << (p.peripherals.empty()
+                    ? std::string("no peripherals")
+                    : "peripherals: " + joined(naturallySorted(p.peripherals), ", "))
             << "\n";
         out << "  memory map:\n";
         printRanges(out, report.memoryMaps[i], style, "    ");

@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <iostream>
 
@@ -26,9 +27,19 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-bool isRegularFile(const char* path) {
+bool endsWith(const std::string& text, const std::string& tail) {
+    if (text.size() < tail.size()) return false;
+    return std::equal(tail.rbegin(), tail.rend(), text.rbegin(), [](char a, char b) {
+        return a == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// A first word that is not a command but names a file, or looks as if it meant to, is the
+// report on it; a missing one then gets "cannot open" rather than "unknown command".
+bool looksLikePath(const std::string& word) {
     struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+    return word == "-" || word.find('/') != std::string::npos || endsWith(word, ".xml") ||
+           stat(word.c_str(), &st) == 0;
 }
 
 bool isCommand(const CLI::App& app, const std::string& word) {
@@ -40,8 +51,8 @@ bool isCommand(const CLI::App& app, const std::string& word) {
 // option must be a command. CLI11 wants the arguments last first.
 bool argumentsFor(const CLI::App& app, int argc, char** argv, std::vector<std::string>& args) {
     args.assign(argv + 1, argv + argc);
-    bool word = !args.empty() && !args[0].empty() && args[0][0] != '-';
-    if (word && !isCommand(app, args[0]) && isRegularFile(argv[1]))
+    bool word = !args.empty() && (args[0] == "-" || (!args[0].empty() && args[0][0] != '-'));
+    if (word && !isCommand(app, args[0]) && looksLikePath(args[0]))
         args.insert(args.begin(), "report");
     if (word && !isCommand(app, args[0])) {
         std::cerr << "tarvo-hwdb: unknown command '" << oneLine(args[0])
@@ -50,6 +61,44 @@ bool argumentsFor(const CLI::App& app, int argc, char** argv, std::vector<std::s
     }
     std::reverse(args.begin(), args.end());
     return true;
+}
+
+// The words of an option for the shell's completion: "--json", "--svg=" (takes a value),
+// "--perm=ro|wo" (one of these values); positionals by name, "FILE..." when repeated.
+std::string completionWord(CLI::Option& option) {
+    if (option.get_positional())
+        return option.get_name(true) + (option.get_items_expected_max() > 1 ? "..." : "");
+    std::string word = "--" + option.get_lnames().front();
+    if (option.get_expected_max() == 0) return word;
+    word += '=';
+    try {
+        std::string choices = option.get_validator()->get_description();
+        if (choices.size() > 2 && choices.front() == '{' && choices.back() == '}') {
+            choices = choices.substr(1, choices.size() - 2);
+            std::replace(choices.begin(), choices.end(), ',', '|');
+            word += choices;
+        }
+    } catch (const CLI::OptionNotFound&) {
+    }
+    return word;
+}
+
+std::string completionLine(const std::string& scope, CLI::App& app) {
+    std::string line = scope;
+    for (CLI::Option* option : app.get_options()) {
+        if (option->get_lnames().empty() && !option->get_positional()) continue;
+        line += " " + completionWord(*option);
+    }
+    return line;
+}
+
+// What the bash completion asks the tool: the global options, then each command with its
+// options and arguments, one line each, so that new commands complete without a new script.
+int printCompletionWords(CLI::App& app) {
+    std::cout << completionLine("tarvo-hwdb", app) << "\n";
+    for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        std::cout << completionLine(sub->get_name(), *sub) << "\n";
+    return EXIT_OK;
 }
 
 bool wantColour(const std::string& when) {
@@ -82,6 +131,8 @@ int main(int argc, char** argv) {
         c->configure(*sub);
         subcommands.push_back(sub);
     }
+
+    if (argc == 2 && std::string(argv[1]) == "--completion-words") return printCompletionWords(app);
 
     std::vector<std::string> args;
     if (!argumentsFor(app, argc, argv, args)) return EXIT_USAGE;

@@ -3,11 +3,14 @@
 #include <TarvoHwDb/HwDb.h>
 #include <pybind11/stl.h>
 
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "Bindings.h"
 #include "Conversions.h"
+#include "hwdb/QuillonHwDbImp.h"
 
 namespace py = pybind11;
 using TarvoHwDb::AddrRange;
@@ -21,6 +24,8 @@ namespace {
 
 struct Database {
     boost::shared_ptr<const HwDb> db;
+    const TarvoHwDb::QuillonHwDbImp* imp;  // owned by db; reaches the element tree
+    bool flatLayout;
     FsPath path;
 };
 
@@ -48,18 +53,82 @@ py::object fpga(const Database& d) {
 }
 
 const char* layout(const Database& d) {
-    return d.db->GetHwSpecVersion() == StringBase("1.1") ? "flat" : "grouped";
+    return d.flatLayout ? "flat" : "grouped";
 }
 
+// The module loads through the implementation, as the command-line tool does, so that a file
+// that does not parse keeps the parser's line, column and message.
 py::tuple load(const FsPath& path) {
-    unsigned code = HwDb::ERROR_NONE;
+    TarvoHwDb::LoadReport report;
     boost::shared_ptr<HwDb> db;
+    TarvoHwDb::QuillonHwDbImp* imp = nullptr;
     {
         py::gil_scoped_release withoutGil;
-        db = TarvoHwDb::CreateHwDb(path.bytes, &code);
+        std::unique_ptr<TarvoHwDb::QuillonHwDbImp> loaded(
+            new TarvoHwDb::QuillonHwDbImp(path.bytes, &report));
+        if (loaded->IsLoaded()) {
+            imp = loaded.get();
+            db.reset(new HwDb(loaded.release()));
+        }
     }
-    if (!db) return py::make_tuple(py::none(), loadCode(code));
-    return py::make_tuple(Database{db, path}, loadCode(code));
+    if (!db) {
+        const TarvoHwDb::XmlReadError& e = report.parseError;
+        py::object where = py::none();
+        if (e.failed && e.line > 0) where = py::make_tuple(e.line, e.column, py::str(e.message));
+        return py::make_tuple(py::none(), loadCode(report.code), where);
+    }
+    return py::make_tuple(Database{db, imp, report.flatLayout, path}, loadCode(report.code),
+                          py::none());
+}
+
+bool named(const TarvoHwDb::XmlElement& e, const char* name) {
+    return std::strcmp(e.getName(), name) == 0;
+}
+
+const char* attributeOrEmpty(const TarvoHwDb::XmlElement& e, const char* name) {
+    const char* value = e.getAttribute(name);
+    return value ? value : "";
+}
+
+// Every parameter of the first module named instance exactly, in document order: PARAMETER
+// under MODULE in the flat layout, under its PARAMETERS groups in the grouped one. The name is
+// compared, never put into a path, so any text is safe.
+py::dict parameters(const Database& d, const std::string& instance) {
+    std::vector<std::pair<const char*, const char*> > found;
+    {
+        py::gil_scoped_release withoutGil;
+        const TarvoHwDb::XmlElement* root = d.imp->documentElement();
+        const TarvoHwDb::XmlElement* module = nullptr;
+        for (const TarvoHwDb::XmlElement* modules : root->getChildren()) {
+            if (!named(*modules, "MODULES")) continue;
+            for (const TarvoHwDb::XmlElement* m : modules->getChildren()) {
+                const char* name = m->getAttribute("INSTANCE");
+                if (named(*m, "MODULE") && name && instance == name) {
+                    module = m;
+                    break;
+                }
+            }
+            if (module) break;
+        }
+        auto collect = [&](const TarvoHwDb::XmlElement& parent) {
+            for (const TarvoHwDb::XmlElement* p : parent.getChildren())
+                if (named(*p, "PARAMETER"))
+                    found.emplace_back(attributeOrEmpty(*p, "NAME"), attributeOrEmpty(*p, "VALUE"));
+        };
+        if (module && d.flatLayout) {
+            collect(*module);
+        } else if (module) {
+            for (const TarvoHwDb::XmlElement* group : module->getChildren())
+                if (named(*group, "PARAMETERS")) collect(*group);
+        }
+    }
+    // The first value of a name wins, as parameter() answers it.
+    py::dict result;
+    for (const auto& p : found) {
+        py::object key = py::cast(StringBase(p.first));
+        if (!result.contains(key)) result[key] = py::cast(StringBase(p.second));
+    }
+    return result;
 }
 
 py::object isValid(const FsPath& path) {
@@ -126,6 +195,9 @@ void bindQueries(py::class_<Database>& c) {
             },
             py::arg("instance"), py::arg("name"), WithoutGil(),
             "A parameter's value as text; \"\" when the module or the parameter is missing.")
+        .def("parameters", &parameters, py::arg("instance"),
+             "Every parameter of a module as {name: value}, in document order (the first value "
+             "of a name repeated); {} when the module is missing or has none.")
         .def("address_ranges", &addressRanges, py::arg("instance"), py::kw_only(),
              py::arg_v("type", U32{AddrRange::RANGE_TYPE_ALL}, "RangeType.ALL"),
              py::arg_v("access", U32{AddrRange::ACCESS_TYPE_ALL}, "Access.ALL"),
@@ -171,7 +243,8 @@ void bindDatabase(py::module_& m) {
     bindQueries(database);
 
     m.def("_load", &load, py::arg("path"),
-          "Loads a description: (Database, LoadCode.NONE), or (None, the load code).");
+          "Loads a description: (Database, LoadCode.NONE, None), or (None, the load code, "
+          "(line, column, message) when the file does not parse, or None).");
     m.def("is_valid", &isValid, py::arg("path"),
           "The load code of the description at path: LoadCode.NONE (0) when it loads. "
           "Not a truth value.");

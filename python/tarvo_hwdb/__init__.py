@@ -40,6 +40,7 @@ __all__ = [
     "Fpga",
     "LoadCode",
     "LoadError",
+    "MissingFileError",
     "Perm",
     "RangeType",
     "classify_memory",
@@ -61,9 +62,11 @@ class LoadError(OSError):
     ``code`` is the library's LoadCode (NOT_WELL_FORMED, DESIGN_HAS_ERRORS or
     UNSUPPORTED_VERSION), ``filename`` the path as given. When the file cannot be read at
     all, ``errno`` and ``strerror`` say why, as for any OSError; otherwise they are None.
+    When the file is not well-formed XML, ``line`` and ``column`` (from 1, as editors count)
+    say where the parser stopped; otherwise they are None.
     """
 
-    def __init__(self, code, filename, reason=None, errno=None):
+    def __init__(self, code, filename, reason=None, errno=None, line=None, column=None):
         """Makes the error for load code `code` of `filename`; `reason` defaults to the
         code's usual text, or to os.strerror(errno) when errno is given."""
         if reason is None:
@@ -73,14 +76,24 @@ class LoadError(OSError):
         self.filename = filename
         self.errno = errno
         self.strerror = reason if errno else None
+        self.line = line
+        self.column = column
 
     def __str__(self):
-        """cannot load 'path': reason (load code N)"""
-        return "cannot load %r: %s (load code %d)" % (self.filename, self.args[0], self.code)
+        """cannot load 'path': [line L, column C: ]reason (load code N)"""
+        where = "" if self.line is None else "line %d, column %d: " % (self.line, self.column)
+        return "cannot load %r: %s%s (load code %d)" % (
+            self.filename, where, self.args[0], self.code)
 
     def __reduce__(self):
-        """Pickles with the code, path, reason and errno."""
-        return (type(self), (self.code, self.filename, self.args[0], self.errno))
+        """Pickles with the code, path, reason, errno and position."""
+        return (type(self),
+                (self.code, self.filename, self.args[0], self.errno, self.line, self.column))
+
+
+class MissingFileError(LoadError, FileNotFoundError):
+    """A description file that does not exist: both a LoadError and a FileNotFoundError, so
+    ``except FileNotFoundError`` catches it as it catches open()'s."""
 
 
 def _unreadable(path):
@@ -98,13 +111,20 @@ def open(path):
     """Loads the hardware description at `path` (str, bytes or os.PathLike).
 
     Returns the Database. Raises LoadError, with the load code in ``.code``, when the file
-    cannot be read, is not a well-formed description, is marked as having errors, or has an
-    unsupported format version. The GIL is released while the file loads.
+    cannot be read, is not a well-formed description (``.line`` and ``.column`` say where),
+    is marked as having errors, or has an unsupported format version; MissingFileError, a
+    LoadError that is also a FileNotFoundError, when there is no such file. The GIL is
+    released while the file loads.
     """
     path = _os.fspath(path)
-    db, code = _load(path)
+    db, code, where = _load(path)
     if db is None:
         err = _unreadable(path) if code == LoadCode.NOT_WELL_FORMED else None
+        if err == _errno.ENOENT:
+            raise MissingFileError(code, path, errno=err)
+        if where is not None:
+            line, column, message = where
+            raise LoadError(code, path, message, line=line, column=column)
         raise LoadError(code, path, errno=err)
     return db
 

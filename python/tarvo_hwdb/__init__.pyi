@@ -40,11 +40,18 @@ class LoadCode(enum.IntEnum):
     UNSUPPORTED_VERSION = 4
 
 class LoadError(OSError):
-    """A description that does not load; ``code`` says why."""
+    """A description that does not load; ``code`` says why, ``line`` and ``column`` where
+    the parser stopped (None unless the file is not well-formed XML)."""
     code: LoadCode
     filename: Union[str, bytes]
+    line: Optional[int]
+    column: Optional[int]
     def __init__(self, code: int, filename: Union[str, bytes], reason: Optional[str] = ...,
-                 errno: Optional[int] = ...) -> None: ...
+                 errno: Optional[int] = ..., line: Optional[int] = ...,
+                 column: Optional[int] = ...) -> None: ...
+
+class MissingFileError(LoadError, FileNotFoundError):
+    """A description file that does not exist."""
 
 class Fpga(NamedTuple):
     """The FPGA a description is made for."""
@@ -167,6 +174,7 @@ class Database:
     def processor_type(self, instance: str) -> str: ...
     def processor_version(self, instance: str) -> str: ...
     def parameter(self, instance: str, name: str) -> str: ...
+    def parameters(self, instance: str) -> dict[str, str]: ...
     def address_ranges(self, instance: str, *, type: int = ..., access: int = ...,
                        perm: int = ...) -> list[AddrRange]: ...
     def classify_memory(self, type: str) -> str: ...

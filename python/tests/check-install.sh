@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build tree into a scratch prefix and imports the installed package from there,
-# with no help to find the installed library: the module must find it on its own.
+# with no help to find anything: the module holds the library and needs nothing beside it.
 set -euo pipefail
 build=$1 python=$2 package_dir=$3 example=$4
 work=$(mktemp -d)

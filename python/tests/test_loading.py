@@ -48,6 +48,48 @@ def test_load_error_is_an_os_error_and_says_why_a_file_cannot_be_read(tmp_path):
     assert folder.value.errno == errno.EISDIR
 
 
+def test_a_missing_file_raises_a_load_error_that_is_also_file_not_found(tmp_path):
+    with pytest.raises(FileNotFoundError) as caught:
+        hw.open(tmp_path / "nothing.xml")
+    assert isinstance(caught.value, hw.LoadError) and isinstance(caught.value, hw.MissingFileError)
+    assert caught.value.code == hw.LoadCode.NOT_WELL_FORMED
+    with pytest.raises(hw.LoadError) as folder:
+        hw.open(tmp_path)
+    assert not isinstance(folder.value, FileNotFoundError)
+
+
+WHERE_IT_BREAKS = [
+    # (name, file content, line, column, parser's words)
+    ("mismatched tag", b"<SYSTEM QLNVERSION='1.2'>\n  <SYSTEMINFO>\n  </SYSTEM>\n", 3, 5,
+     "mismatched tag"),
+    ("not XML", b"this is not XML", 1, 1, "syntax error"),
+    ("empty", b"", 1, 1, "no element found"),
+    ("truncated", b"<SYSTEM QLNVERSION='1.2'><SYSTEMINFO/>", 1, 39, "no element found"),
+]
+
+
+@pytest.mark.parametrize("name, content, line, column, words", WHERE_IT_BREAKS,
+                         ids=[c[0] for c in WHERE_IT_BREAKS])
+def test_load_error_of_a_file_that_does_not_parse_says_where(write, name, content, line, column,
+                                                             words):
+    path = write(content)
+    with pytest.raises(hw.LoadError) as caught:
+        hw.open(path)
+    error = caught.value
+    assert (error.line, error.column, error.errno) == (line, column, None)
+    assert str(error) == (f"cannot load {str(path)!r}: line {line}, column {column}: {words} "
+                          "(load code 1)")
+    copy = pickle.loads(pickle.dumps(error))
+    assert (copy.line, copy.column, str(copy)) == (line, column, str(error))
+
+
+def test_load_error_of_a_file_that_parses_has_no_position(write):
+    for content in [description(version="2.0"), b'<SYSTEM QLNVERSION="1.2"><MODULES/></SYSTEM>']:
+        with pytest.raises(hw.LoadError) as caught:
+            hw.open(write(content))
+        assert (caught.value.line, caught.value.column) == (None, None)
+
+
 def test_load_error_of_a_readable_file_has_no_errno(write):
     with pytest.raises(hw.LoadError) as caught:
         hw.open(write(description(version="2.0")))

@@ -91,3 +91,28 @@ def test_a_text_with_a_nul_character_is_refused(dual_core):
 def test_texts_must_be_str(dual_core, argument):
     with pytest.raises(TypeError):
         dual_core.component_type(argument)
+
+
+PARAMETER_MODULES = (
+    '<MODULE INSTANCE="u" MODTYPE="t"><PARAMETERS><PARAMETER NAME="B" VALUE="2"/>'
+    '<PARAMETER NAME="A" VALUE=""/></PARAMETERS><PARAMETERS><PARAMETER NAME="B" VALUE="late"/>'
+    '<PARAMETER NAME="C" VALUE="3"/></PARAMETERS></MODULE><MODULE INSTANCE="bare" MODTYPE="t"/>'
+)
+
+
+def test_parameters_gives_every_parameter_of_a_module_in_document_order(dual_core, load):
+    uart = dual_core.parameters("uart0")
+    assert uart == {"C_BASEADDR": "0x40600000", "C_HIGHADDR": "0x4060FFFF",
+                    "C_BAUDRATE": "115200", "C_DATA_BITS": "8"}
+    assert list(uart) == ["C_BASEADDR", "C_HIGHADDR", "C_BAUDRATE", "C_DATA_BITS"]
+    assert all(dual_core.parameter("uart0", k) == v for k, v in uart.items())
+    db = load(PARAMETER_MODULES)
+    assert list(db.parameters("u").items()) == [("B", "2"), ("A", ""), ("C", "3")]
+    assert db.parameters("bare") == {} and db.parameters("nobody") == {}
+    assert db.parameters("*") == {} and db.parameters("u]") == {}
+
+
+def test_parameters_reads_the_flat_layout(load):
+    flat = ('<MODULE INSTANCE="u" MODTYPE="t"><PARAMETER NAME="X" VALUE="1"/>'
+            '<PARAMETERS><PARAMETER NAME="IGNORED" VALUE="0"/></PARAMETERS></MODULE>')
+    assert load(flat, version="1.1").parameters("u") == {"X": "1"}

@@ -12,7 +12,8 @@ public:
         return "check that each file loads; FILE: ok, or why not";
     }
     void configure(CLI::App& sub) override {
-        sub.add_option("FILE", files_, "hardware descriptions")->required();
+        sub.add_option("FILE", files_, "hardware descriptions (XML); - reads standard input")
+            ->required();
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {
@@ -25,7 +26,7 @@ public:
             if (json_) {
                 results.push_back(entryFor(path, r));
             } else if (r.db) {
-                std::cout << path << ": " << style.green("ok") << "\n";
+                std::cout << sourceName(path) << ": " << style.green("ok") << "\n";
             } else {
                 std::cout.flush();
                 std::cerr << describeLoadFailure(path, r) << "\n";
@@ -37,7 +38,7 @@ public:
 
 private:
     static nlohmann::json entryFor(const std::string& path, const LoadResult& r) {
-        nlohmann::json entry = {{"file", path},
+        nlohmann::json entry = {{"file", sourceName(path)},
                                 {"ok", bool(r.db)},
                                 {"code", r.report.code},
                                 {"code_name", loadCodeName(r.report.code)}};

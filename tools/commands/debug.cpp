@@ -12,7 +12,8 @@ public:
         return "the debug modules and the processors they reach";
     }
     void configure(CLI::App& sub) override {
-        sub.add_option("FILE", file_, "hardware description (XML)")->required();
+        sub.add_option("FILE", file_, "hardware description (XML); - reads standard input")
+            ->required();
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {

@@ -10,11 +10,12 @@ public:
     const char* name() const override { return "info"; }
     const char* summary() const override { return "format version, layout, FPGA and counts"; }
     void configure(CLI::App& sub) override {
-        sub.add_option("FILE", file_, "hardware description (XML)")->required();
+        sub.add_option("FILE", file_, "hardware description (XML); - reads standard input")
+            ->required();
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {
-        DesignInfo info = gatherInfo(*openDescription(file_), file_);
+        DesignInfo info = gatherInfo(*openDescription(file_), sourceName(file_));
         return show(global, json_, info, printInfo);
     }
 

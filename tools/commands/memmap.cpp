@@ -30,7 +30,8 @@ public:
         return "a processor's address ranges, by base address";
     }
     void configure(CLI::App& sub) override {
-        sub.add_option("FILE", file_, "hardware description (XML)")->required();
+        sub.add_option("FILE", file_, "hardware description (XML); - reads standard input")
+            ->required();
         sub.add_option("CPU", processor_, "processor instance")->required();
         sub.add_option("--type", kinds_, "only these kinds: memory,register,bridge,unknown")
             ->delimiter(',')
@@ -44,7 +45,7 @@ public:
     }
     int run(const GlobalOptions& global) override {
         boost::shared_ptr<HwDb> db = openDescription(file_);
-        requireModule(*db, file_, processor_);
+        requireProcessor(*db, file_, processor_);
         MemoryMap map = gatherMemoryMap(*db, processor_, filter());
         if (!svgOut_.empty()) writeOutput(svgOut_, renderMemoryMapSvg(map, true));
         if (svgOut_ == "-") return EXIT_OK;

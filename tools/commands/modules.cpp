@@ -10,7 +10,8 @@ public:
     const char* name() const override { return "modules"; }
     const char* summary() const override { return "every module instance, or those of one type"; }
     void configure(CLI::App& sub) override {
-        sub.add_option("FILE", file_, "hardware description (XML)")->required();
+        sub.add_option("FILE", file_, "hardware description (XML); - reads standard input")
+            ->required();
         type_ = sub.add_option("--type", moduleType_, "only modules of this module type (MODTYPE)");
         addJsonFlag(sub, json_);
     }

@@ -1,4 +1,4 @@
-// params FILE INSTANCE [NAME...]: a module's parameters, all or by name.
+// params FILE INSTANCE [NAME...] [--value]: a module's parameters, all or by name.
 #include <algorithm>
 
 #include "../CommandSupport.h"
@@ -13,12 +13,20 @@ public:
     const char* name() const override { return "params"; }
     const char* summary() const override { return "a module's parameters, all or by name"; }
     void configure(CLI::App& sub) override {
-        sub.add_option("FILE", file_, "hardware description (XML)")->required();
+        sub.add_option("FILE", file_, "hardware description (XML); - reads standard input")
+            ->required();
         sub.add_option("INSTANCE", instance_, "module instance")->required();
         sub.add_option("NAME", names_, "parameter names (all parameters when none)");
-        addJsonFlag(sub, json_);
+        CLI::Option* json =
+            sub.add_flag("--json", json_, "print one JSON document instead of text");
+        sub.add_flag("--value", valuesOnly_,
+                     "print only the values of the named parameters, one a line; status 1 when "
+                     "one is not set")
+            ->excludes(json);
     }
     int run(const GlobalOptions& global) override {
+        if (valuesOnly_ && names_.empty())
+            throw ToolError(EXIT_USAGE, "params --value needs the parameter NAMEs to print");
         LoadResult loaded = openLoaded(file_);
         const HwDb* db = loaded.db.get();
         requireModule(*db, file_, instance_);
@@ -36,6 +44,7 @@ public:
                                               [&](const auto& p) { return p.first == name; }));
             }
         }
+        if (valuesOnly_) return printValues(shown, present);
         if (json_)
             writeJson(std::cout, parametersToJson(instance_, shown, present), global.pretty);
         else
@@ -44,9 +53,25 @@ public:
     }
 
 private:
+    // The bare values for scripts; when a parameter is not set, nothing on stdout, so that a
+    // script never reads a value into the wrong variable.
+    int printValues(const ParameterList& shown, const std::vector<bool>& present) const {
+        bool allSet = true;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (present[i]) continue;
+            allSet = false;
+            std::cerr << sourceName(file_) << ": module '" << cell(instance_)
+                      << "' has no parameter '" << cell(shown[i].first) << "'\n";
+        }
+        if (!allSet) return EXIT_FAILURE_TO_LOAD;
+        for (const auto& p : shown) std::cout << cell(p.second) << "\n";
+        return EXIT_OK;
+    }
+
     std::string file_, instance_;
     std::vector<std::string> names_;
     bool json_ = false;
+    bool valuesOnly_ = false;
 };
 
 }  // namespace

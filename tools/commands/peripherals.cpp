@@ -10,13 +10,14 @@ public:
     const char* name() const override { return "peripherals"; }
     const char* summary() const override { return "the peripherals a processor lists"; }
     void configure(CLI::App& sub) override {
-        sub.add_option("FILE", file_, "hardware description (XML)")->required();
+        sub.add_option("FILE", file_, "hardware description (XML); - reads standard input")
+            ->required();
         sub.add_option("CPU", processor_, "processor instance")->required();
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {
         boost::shared_ptr<HwDb> db = openDescription(file_);
-        requireModule(*db, file_, processor_);
+        requireProcessor(*db, file_, processor_);
         std::vector<std::string> names;
         for (const StringBase& s : db->GetPeripherals(processor_.c_str()))
             names.emplace_back(s.c_str(), s.length());

@@ -10,7 +10,8 @@ public:
     const char* name() const override { return "processors"; }
     const char* summary() const override { return "the processors and what debugs them"; }
     void configure(CLI::App& sub) override {
-        sub.add_option("FILE", file_, "hardware description (XML)")->required();
+        sub.add_option("FILE", file_, "hardware description (XML); - reads standard input")
+            ->required();
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {

@@ -11,13 +11,14 @@ public:
     const char* name() const override { return "report"; }
     const char* summary() const override { return "all of the above for the whole design"; }
     void configure(CLI::App& sub) override {
-        sub.add_option("FILE", file_, "hardware description (XML)")->required();
+        sub.add_option("FILE", file_, "hardware description (XML); - reads standard input")
+            ->required();
         sub.add_option("--html", htmlOut_,
                        "also write an HTML report to this file ('-': stdout)");
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {
-        DesignReport report = gatherReport(*openDescription(file_), file_);
+        DesignReport report = gatherReport(*openDescription(file_), sourceName(file_));
         if (!htmlOut_.empty()) writeOutput(htmlOut_, renderHtmlReport(report));
         if (htmlOut_ == "-") return EXIT_OK;
         return show(global, json_, report, printReport);
