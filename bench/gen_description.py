@@ -11,6 +11,10 @@ shuffled order; a "jtagtsr_cntlr" controller (chain variant) threads a JTGCORXTD
 chain through the corx processors, and a second one (bus-interface variant) reaches them over
 JTAGTSR%d bus interfaces.
 
+With --plant K it plants K changes into the design that the same arguments would otherwise
+give (a parameter value, a module version, a peripheral moved, a module added, one removed, in
+turn; chosen by the seed) and writes them as a JSON list to --planted FILE, for testing diff.
+
 With --keys FILE it also writes tab-separated lookup keys for the benchmarks:
     module   INSTANCE                  one line per sampled module instance
     param    INSTANCE  NAME            a parameter that exists
@@ -18,6 +22,7 @@ With --keys FILE it also writes tab-separated lookup keys for the benchmarks:
     debug    INSTANCE  MODTYPE         every debug module
 """
 import argparse
+import json
 import random
 import sys
 
@@ -107,6 +112,60 @@ class Design:
         self.address = {}
         for i, (name, _) in enumerate(self.peripherals):
             self.address[name] = 0x40000000 + i * 0x10000
+        self.parameter_overrides = {}  # (instance, name) -> value
+        self.version_overrides = {}    # instance -> version
+        self.removed = set()
+        self.added = []                # (instance, kind) written after the peripherals
+
+    def owner(self, name):
+        """The processor whose map holds name, and whether it is reached through a bridge."""
+        for cpu, owned in self.owned.items():
+            for k, (other, _) in enumerate(owned):
+                if other == name:
+                    return cpu, k % 10 == 9
+        return None, False
+
+    def plant(self, count, seed):
+        """Plants count changes, and returns them as records for the tests of diff."""
+        rng = random.Random(seed * 7919 + 17)
+        candidates = [n for n, _ in self.peripherals if self.owner(n)[0] and not self.owner(n)[1]]
+        picks = rng.sample(candidates, min(count, len(candidates)))
+        kinds = dict(self.peripherals)
+        plants = []
+        for i, name in enumerate(picks):
+            what = ("param", "version", "move", "add", "remove")[i % 5]
+            cpu = self.owner(name)[0]
+            if what == "param":
+                stems = [s for s in PARAMETER_STEMS[:60] if not s.endswith("ADDR")]
+                stem = stems[rng.randrange(len(stems))]
+                old = parameter_value(name, PARAMETER_STEMS[:60].index(stem), stem)
+                new = str(int(old) + 1)
+                self.parameter_overrides[(name, stem)] = new
+                plants.append({"plant": what, "instance": name, "name": stem, "old": old,
+                               "new": new})
+            elif what == "version":
+                old = kinds[name][3]
+                self.version_overrides[name] = "9.99.z"
+                plants.append({"plant": what, "instance": name, "old": old, "new": "9.99.z"})
+            elif what == "move":
+                old = self.address[name]
+                self.address[name] = old + 0x10000000
+                plants.append({"plant": what, "instance": name, "processor": cpu, "old": old,
+                               "new": old + 0x10000000, "size": 0x10000})
+            elif what == "add":
+                added = "planted_%d" % i
+                self.added.append((added, PERIPHERAL_TYPES[1]))
+                self.address[added] = 0x30000000 + i * 0x10000
+                plants.append({"plant": what, "instance": added})
+            else:
+                self.removed.add(name)
+                plants.append({"plant": what, "instance": name, "processor": cpu})
+        return plants
+
+
+def parameter_value(instance, k, stem):
+    value = (sum(map(ord, instance)) * 31 + k * 17) % 1000
+    return "0x%08X" % (value << 12) if stem.endswith("ADDR") else str(value)
 
 
 def attrs(**kw):
@@ -144,12 +203,11 @@ class Writer:
     def parameters(self, instance, stems, extra):
         items = ['<PARAMETER %s/>' % attrs(NAME=n, VALUE=v) for n, v in extra]
         seen = {n for n, _ in extra}
-        h = sum(map(ord, instance))
         for k, stem in enumerate(stems):
             if stem in seen:
                 continue
-            value = (h * 31 + k * 17) % 1000
-            text = "0x%08X" % (value << 12) if stem.endswith("ADDR") else str(value)
+            text = self.d.parameter_overrides.get((instance, stem),
+                                                  parameter_value(instance, k, stem))
             items.append('<PARAMETER %s/>' % attrs(NAME=stem, VALUE=text))
         self.group("PARAMETERS", items)
 
@@ -177,6 +235,9 @@ class Writer:
 
     def peripheral(self, instance, kind):
         modtype, _, modclass, version = kind
+        if instance in self.d.removed:
+            return
+        version = self.d.version_overrides.get(instance, version)
         self.module_open(instance, modtype, modclass, version, "PERIPHERAL")
         base = self.d.address[instance]
         self.parameters(instance, PARAMETER_STEMS[:60],
@@ -190,6 +251,8 @@ class Writer:
         self.emit("      <MEMORYMAP>")
         slaves = "SLAVES" if self.layout == GROUPED else "SLVINTERFACES"
         for k, (name, kind) in enumerate(self.d.owned[cpu]):
+            if name in self.d.removed:
+                continue
             base = self.d.address[name]
             memtype = {"MEMORY_CNTLR": "MEMORY", "BUS_BRIDGE": "BRIDGE"}.get(kind[2], "REGISTER")
             memory = memtype == "MEMORY"
@@ -212,6 +275,8 @@ class Writer:
         entry = "PERIPHERAL" if self.layout == GROUPED else "MODULE"
         self.emit("      <PERIPHERALS>")
         for name, _ in self.d.owned[cpu]:
+            if name in self.d.removed:
+                continue
             self.emit('        <%s INSTANCE="%s"/>' % (entry, name))
         self.emit("      </PERIPHERALS>")
 
@@ -285,6 +350,8 @@ class Writer:
             self.peripheral(instance, kind)
         for cpu in pending:
             (self.kelvane if cpu.startswith("kv_") else self.corx)(cpu)
+        for instance, kind in self.d.added:
+            self.peripheral(instance, kind)
         self.kvdm("kv_debug")
         self.jtag_chain("jtag_chain")
         self.jtag_bus("jtag_bus")
@@ -317,10 +384,16 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--output", "-o", default="-")
     ap.add_argument("--keys", help="also write benchmark lookup keys here")
+    ap.add_argument("--plant", type=int, default=0, help="changes to plant (see above)")
+    ap.add_argument("--planted", help="write the planted changes here as JSON")
     ap.add_argument("--samples", type=int, default=1000, help="keys of each kind to sample")
     args = ap.parse_args()
 
     design = Design(args.modules, args.seed, args.processors)
+    plants = design.plant(args.plant, args.seed) if args.plant else []
+    if args.planted:
+        with open(args.planted, "w", encoding="ascii") as planted:
+            json.dump(plants, planted, indent=1)
     version = "1.1" if args.layout == FLAT else "1.2"
     out = sys.stdout if args.output == "-" else open(args.output, "w", encoding="ascii")
     with out:

@@ -146,6 +146,7 @@ def group(n):
 class Report:
     def __init__(self, results, sizes):
         self.sizes = sizes
+        self.results = results
         self.q = load_gbench(os.path.join(results, "queries.json"))
         self.q.update(load_gbench(os.path.join(results, "debug.json")))
         # Loads: best time and highest peak over the rounds, per file and loader.
@@ -319,6 +320,44 @@ class Report:
                 self.check("GetDebugConnectedProcessors %s with 4× processors and ports" % inst,
                            fmt_x(r, 1), "5×", r <= 5)
 
+    def diff_section(self):
+        runs = load_jsonl(os.path.join(self.results, "diff.jsonl"))
+        if not runs:
+            return
+        best = {}
+        for r in runs:
+            b = best.setdefault(r["variant"], dict(r))
+            b["seconds"] = min(b["seconds"], r["seconds"])
+            b["peak_kib"] = max(b["peak_kib"], r["peak_kib"])
+        both = best.get("both")
+        if not both:
+            return
+        self.w()
+        self.w("## diff")
+        self.w()
+        self.w("`tarvo-hwdb diff` on the N = 10,000 grouped description (67 MB) and a copy with 8 "
+               "changes planted by `bench/gen_description.py --plant 8`, each run a fresh "
+               "process (`bench/diff_bench.py`), best time and highest peak over the rounds. "
+               "\"load both\" is `diff --only fpga`: the same process loading and holding both "
+               "descriptions and comparing five texts.")
+        self.w()
+        self.w("| run | time | peak memory | time / load both | peak / load both |")
+        self.w("|---|---|---|---|---|")
+        for variant, title in (("both", "load both"), ("diff", "diff"),
+                               ("diff --json", "diff --json")):
+            r = best.get(variant)
+            if not r:
+                continue
+            t, m = r["seconds"] / both["seconds"], r["peak_kib"] / both["peak_kib"]
+            self.w("| %s | %s | %.1f MB | %s | %s |" % (title, fmt_ns(r["seconds"] * 1e9),
+                                                        r["peak_kib"] * 1024 / 1e6, fmt_x(t),
+                                                        fmt_x(m, 3)))
+            if variant != "both":
+                self.check("%s ≤ 3× loading both, grouped-10000" % title, fmt_x(t), "3×", t <= 3)
+                # The tree of each side plus a few sorted lists of pointers into it.
+                self.check("%s peak ≤ holding both, grouped-10000" % title, fmt_x(m, 3), "1× (+1%)",
+                           m <= 1.01, "within 1%: sorted lists of pointers into the trees")
+
     def analysis_section(self):
         self.w()
         self.w("## Where the time goes, and the floors")
@@ -401,6 +440,7 @@ def main():
     r.query_section()
     r.output_section()
     r.debug_section()
+    r.diff_section()
     r.analysis_section()
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     r.write(args.out, 100000 in sizes)

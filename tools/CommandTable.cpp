@@ -13,12 +13,13 @@ std::unique_ptr<Command> makeParamsCommand();
 std::unique_ptr<Command> makeMemmapCommand();
 std::unique_ptr<Command> makeDebugCommand();
 std::unique_ptr<Command> makeReportCommand();
+std::unique_ptr<Command> makeDiffCommand();
 
 std::vector<std::unique_ptr<Command> > makeCommands() {
     std::vector<std::unique_ptr<Command> > all;
     for (auto make : {makeCheckCommand, makeInfoCommand, makeModulesCommand, makeProcessorsCommand,
                       makePeripheralsCommand, makeParamsCommand, makeMemmapCommand,
-                      makeDebugCommand, makeReportCommand})
+                      makeDebugCommand, makeReportCommand, makeDiffCommand})
         all.push_back(make());
     return all;
 }
