@@ -67,6 +67,8 @@ GOLDEN_CASES = [
     ("flat_single.report.txt", ["report", FLAT]),
     ("hostile.report.txt", ["report", HOSTILE]),
     ("check.examples.txt", ["check", DUAL, FLAT]),
+    ("dual_core.memmap-kv_cpu0.svg", ["memmap", DUAL, "kv_cpu0", "--svg", "-"]),
+    ("dual_core.report.html", ["report", DUAL, "--html", "-"]),
 ]
 
 
@@ -213,6 +215,11 @@ def text_of(element):
     return "".join(element.itertext())
 
 
+def shown_name(name):
+    """A name as a picture writes it: cut to 40 characters, the last an ellipsis."""
+    return name if len(name) <= 40 else name[:39] + "\u2026"
+
+
 class Pictures(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp()
@@ -232,16 +239,20 @@ class Pictures(unittest.TestCase):
         groups = svg.findall(f"{SVG_NS}g[@class='range']")
         labels = [text_of(g) for g in svg.findall(f"{SVG_NS}g[@class='label']")]
         notes = [text_of(t) for t in svg.findall(f"{SVG_NS}text[@class='inverted']")]
+        ticks = {text_of(t) for t in svg.iterfind(f".//{SVG_NS}text[@class='tick']")}
         drawn = [r for r in ranges if r["base"] <= r["high"]]
         self.assertEqual(len(groups), len(drawn))
         self.assertEqual(len(notes), len(ranges) - len(drawn))
         for i, r in enumerate(ranges, 1):
             where = labels if r["base"] <= r["high"] else notes
-            hit = [t for t in where if t.startswith(f"#{i} {r['module']}")]
+            hit = [t for t in where if t.startswith(f"#{i} {shown_name(r['module'])}")]
             self.assertEqual(len(hit), 1, (r, where))
             self.assertIn(r["range"], hit[0])
             self.assertIn(f"0x{r['base']:08X}", hit[0])
             self.assertIn(f"0x{r['high']:08X}", hit[0])
+            if r["base"] <= r["high"]:
+                # The axis gives each block's base and inclusive high, as the table does.
+                self.assertLessEqual({f"0x{r['base']:08X}", f"0x{r['high']:08X}"}, ticks)
             if r["overlaps"] and r["base"] <= r["high"]:
                 self.assertIn("overlaps", hit[0])
 
@@ -254,18 +265,41 @@ class Pictures(unittest.TestCase):
                 svg = self.svg_of(design, cpu, *filters)
                 self.assertEqual(svg.tag, SVG_NS + "svg")
                 self.assert_holds_every_range(svg, ranges)
+                self.assertFalse(svg.findall(f".//{SVG_NS}a"), "a picture alone links nowhere")
 
-    def test_overlaps_and_long_gaps_are_marked(self):
-        for design, cpu, overlaps, gaps in [(HOSTILE, "<script>cpu&\"'", True, False),
-                                            (DUAL, "kv_cpu0", True, True),
-                                            (DUAL, "core_a9", False, True)]:
+    def test_overlaps_long_gaps_and_large_blocks_are_marked(self):
+        for design, cpu, overlaps, gaps, cut in [(HOSTILE, "<script>cpu&\"'", True, False, True),
+                                                 (DUAL, "kv_cpu0", True, True, True),
+                                                 (DUAL, "core_a9", False, True, True),
+                                                 (FLAT, "kv_cpu", False, True, False)]:
             with self.subTest(design=design, cpu=cpu):
-                if not run_json(self, "memmap", design, cpu)["ranges"]:
-                    self.skipTest("the address map is not answered yet")
                 svg = self.svg_of(design, cpu)
-                self.assertEqual(bool(svg.findall(f"{SVG_NS}rect[@class='overlap']")), overlaps)
+                self.assertEqual(bool(svg.findall(f".//{SVG_NS}rect[@class='overlap']")), overlaps)
                 texts = [text_of(t) for t in svg.iter(SVG_NS + "text")]
                 self.assertEqual(any(t.startswith("gap of ") for t in texts), gaps)
+                breaks = len(svg.findall(f"{SVG_NS}g[@class='break']"))
+                self.assertEqual(breaks > 0, gaps or cut)
+                self.assertTrue(any(t.startswith("heights to scale: 30 px per ") for t in texts))
+
+    def test_dense_map_keeps_labels_level_with_their_blocks(self):
+        # From the SVG's own coordinates; ChromiumRender checks the same from the browser.
+        dense = os.path.join(self.tmp, "dense.xml")
+        write_dense_design(dense)
+        svg = self.svg_of(dense, "soc_cpu")
+        ranges = run_json(self, "memmap", dense, "soc_cpu")["ranges"]
+        self.assert_holds_every_range(svg, ranges)
+        blocks = {g.get("data-row"): g.find(f"{SVG_NS}rect")
+                  for g in svg.findall(f"{SVG_NS}g[@class='range']")}
+        previous_bottom = 0
+        for label in svg.findall(f"{SVG_NS}g[@class='label']"):
+            lines = [float(t.get("y")) for t in label.findall(f"{SVG_NS}text")]
+            top, bottom = lines[0] - 11, lines[-1] + 3
+            rect = blocks[label.get("data-row")]
+            y, height = float(rect.get("y")), float(rect.get("height"))
+            self.assertTrue(y - 1 <= top and bottom <= y + height + 1, label.get("data-row"))
+            self.assertGreaterEqual(top, previous_bottom)
+            previous_bottom = bottom
+        self.assertEqual(len(blocks), 199)
 
     def test_svg_to_stdout(self):
         status, out, _ = run("memmap", DUAL, "core_a9", "--svg", "-")
@@ -278,12 +312,16 @@ class Pictures(unittest.TestCase):
         self.assertEqual(status, 0, err)
         return path, ET.parse(path).getroot()
 
+    @staticmethod
+    def tables_of(html, kind):
+        return [t for t in html.iter(XHTML_NS + "table") if kind in t.get("class", "").split()]
+
     def test_html_report_holds_tables_and_pictures(self):
         for design in [DUAL, FLAT, HOSTILE]:
             with self.subTest(design=design):
                 report = run_json(self, "report", design)
                 _, html = self.html_of(design)
-                tables = html.findall(f".//{XHTML_NS}table[@class='memmap']")
+                tables = self.tables_of(html, "memmap")
                 maps = [m for m in report["memory_maps"] if m["ranges"]]
                 self.assertEqual(len(tables), len(maps))
                 svgs = html.findall(f".//{SVG_NS}svg")
@@ -291,49 +329,164 @@ class Pictures(unittest.TestCase):
                 for table, svg, m in zip(tables, svgs, maps):
                     self.assertEqual(len(table.findall(f"{XHTML_NS}tr")), len(m["ranges"]) + 1)
                     self.assert_holds_every_range(svg, m["ranges"])
-                modules = html.find(f".//{XHTML_NS}table[@class='modules']")
+                modules = self.tables_of(html, "modules")[0]
                 self.assertEqual(len(modules.findall(f"{XHTML_NS}tr")), len(report["modules"]) + 1)
+
+    def test_html_links_resolve_and_blocks_link_to_rows(self):
+        for design in [DUAL, HOSTILE]:
+            with self.subTest(design=design):
+                _, html = self.html_of(design)
+                ids = [e.get("id") for e in html.iter() if e.get("id")]
+                self.assertEqual(len(ids), len(set(ids)), "ids are unique")
+                hrefs = [e.get("href") for e in html.iter() if e.get("href") is not None]
+                self.assertTrue(hrefs)
+                self.assertEqual([h for h in hrefs if h[1:] not in ids], [])
+                nav = html.find(f".//{XHTML_NS}nav")
+                self.assertEqual(len(nav.findall(f".//{XHTML_NS}a")),
+                                 4 + sum(1 + bool(m["ranges"]) for m in
+                                         run_json(self, "report", design)["memory_maps"]))
+                for block in html.iterfind(f".//{SVG_NS}g[@class='range']"):
+                    row = block.get("id").replace("-block-", "-row-")
+                    self.assertEqual(block.find(f"{SVG_NS}a").get("href"), "#" + row)
+                    back = html.find(f".//{XHTML_NS}tr[@id='{row}']/{XHTML_NS}td/{XHTML_NS}a")
+                    self.assertEqual(back.get("href"), "#" + block.get("id"))
+
+    def test_html_report_is_self_contained(self):
+        path, html = self.html_of(DUAL)
+        with open(path, encoding="utf-8") as f:
+            raw = f.read()
+        for outside in ["src=", "<link", "url(", "@import", "//www.", "https:", "@font-face"]:
+            self.assertNotIn(outside, raw.replace('xmlns="http://www.w3.org/', ""))
+        policy = [m.get("content") for m in html.iter(XHTML_NS + "meta")
+                  if m.get("http-equiv") == "Content-Security-Policy"]
+        self.assertEqual(len(policy), 1)
+        self.assertTrue(policy[0].startswith("default-src 'none'"))
 
     def test_description_texts_come_out_escaped(self):
         path, html = self.html_of(HOSTILE)
-        tags = {e.tag for e in html.iter()}
-        self.assertFalse({XHTML_NS + "script", XHTML_NS + "img", XHTML_NS + "b",
-                          SVG_NS + "script"} & tags)
+        tags = [e.tag for e in html.iter()]
+        self.assertFalse({XHTML_NS + "img", XHTML_NS + "b", SVG_NS + "script"} & set(tags))
+        scripts = html.findall(f".//{XHTML_NS}script")
+        self.assertEqual(len(scripts), 1, "the page's own search, and nothing else")
+        self.assertNotIn("alert", text_of(scripts[0]))
         everything = text_of(html)
         self.assertIn("<script>cpu&\"'", everything)
         self.assertIn("<b>arch</b>", everything)
         with open(path, encoding="utf-8") as f:
             raw = f.read()
-        self.assertNotIn("<script>", raw)
+        self.assertEqual(raw.count("<script"), 1)
         self.assertIn("&lt;script&gt;cpu&amp;&quot;&#39;", raw)
         svg = self.svg_of(HOSTILE, "<script>cpu&\"'")
         self.assertIn("<script>cpu&\"'", text_of(svg.find(f"{SVG_NS}title")))
 
+
+def write_dense_design(path):
+    """A processor with 200 address ranges, as a large SoC has them: a BRAM pair, one and the same
+    range seen twice, a long row of 4 KiB and 64 KiB peripherals with gaps between some, a bridge
+    whose window holds peripherals of its own (so it overlaps them), flash, 1 GiB of DRAM, a PCIe
+    window, a boot ROM at the very top, a module with a very long name and a broken range."""
+    ranges = [("dlmb_cntlr", "lanex_bram_if_cntlr", 0x0, 0xFFFF, "MEMORY", "FALSE", "TRUE"),
+              ("ilmb_cntlr", "lanex_bram_if_cntlr", 0x0, 0xFFFF, "MEMORY", "TRUE", "FALSE"),
+              ("ocm_cntlr", "wharf_bram_if_cntlr", 0x00100000, 0x0013FFFF, "MEMORY", "TRUE", "TRUE")]
+    stems = [("uart", "wharf_uartlite"), ("gpio", "wharf_gpio"), ("timer", "wharf_timer"),
+             ("iic", "wharf_iic"), ("spi", "wharf_quad_spi"), ("dma", "wharf_dma")]
+    slot = 0
+    for i in range(174):
+        stem, modtype = stems[i % len(stems)]
+        base = 0x40000000 + slot * 0x10000
+        size = 0x1000 if i % 3 == 0 else 0x10000
+        ranges.append(("%s_%d" % (stem, i), modtype, base, base + size - 1, "REGISTER", "FALSE",
+                       "TRUE"))
+        slot += 2 if i % 7 == 6 else 1
+    ranges.append(("periph_bridge", "wharf_wharf2_bridge", 0x44A00000, 0x44AFFFFF, "BRIDGE",
+                   "FALSE", "TRUE"))
+    for j in range(16):
+        base = 0x44A00000 + j * 0x10000
+        ranges.append(("bridged_%d" % j, "wharf_gpio", base, base + 0xFFF, "REGISTER", "FALSE",
+                       "TRUE"))
+    ranges += [
+        ("flash_emc", "wharf_emc", 0x60000000, 0x61FFFFFF, "MEMORY", "TRUE", "TRUE"),
+        ("ddr3_ctrl", "docket_dram_ctrl", 0x80000000, 0xBFFFFFFF, "MEMORY", "TRUE", "TRUE"),
+        ("pcie_window", "wharf_wharf2_bridge", 0xC0000000, 0xCFFFFFFF, "BRIDGE", "FALSE", "TRUE"),
+        ("accelerator_with_a_very_long_instance_name_from_the_design_tool", "wharf_dma",
+         0xD0000000, 0xD000FFFF, "REGISTER", "FALSE", "TRUE"),
+        ("misconfigured_regs", "wharf_gpio", 0xE0010000, 0xE000FFFF, "REGISTER", "FALSE", "TRUE"),
+        ("boot_rom", "wharf_bram_if_cntlr", 0xFFFF0000, 0xFFFFFFFF, "MEMORY", "TRUE", "TRUE"),
+    ]
+    assert len(ranges) == 200, len(ranges)
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', '<SYSTEM QLNVERSION="1.2" NAME="dense">',
+             '  <SYSTEMINFO ARCH="kestrel7" DEVICE="kc7x325t" PACKAGE="ffg900" SPEEDGRADE="-2"/>',
+             "  <MODULES>",
+             '    <MODULE INSTANCE="soc_cpu" MODTYPE="kelvane" HWVERSION="8.40.b" '
+             'MODCLASS="PROCESSOR" IPTYPE="PROCESSOR">', "      <MEMORYMAP>"]
+    for name, _, base, high, kind, instr, data in ranges:
+        lines.append('        <MEMRANGE INSTANCE="%s" BASENAME="C_BASEADDR" HIGHNAME="C_HIGHADDR" '
+                     'BASEVALUE="0x%08X" HIGHVALUE="0x%08X" MEMTYPE="%s" IS_INSTRUCTION="%s" '
+                     'IS_DATA="%s" ACCESS="READ_WRITE"/>' % (name, base, high, kind, instr, data))
+    lines += ["      </MEMORYMAP>", "      <PERIPHERALS>"]
+    names = sorted({r[0]: r[1] for r in ranges}.items())
+    lines += ['        <PERIPHERAL INSTANCE="%s"/>' % name for name, _ in names]
+    lines += ["      </PERIPHERALS>", "    </MODULE>"]
+    lines += ['    <MODULE INSTANCE="%s" MODTYPE="%s" HWVERSION="1.00.a" MODCLASS="PERIPHERAL" '
+              'IPTYPE="PERIPHERAL"/>' % item for item in names]
+    lines += ["  </MODULES>", "</SYSTEM>", ""]
+    with open(path, "w", encoding="ascii") as f:
+        f.write("\n".join(lines))
+
+
+def chromium_path():
+    """The browser the tests drive: TARVOHWDB_CHROMIUM, else chromium on PATH."""
+    return (os.environ.get("TARVOHWDB_CHROMIUM") or shutil.which("chromium")
+            or shutil.which("chromium-browser"))
+
+
+BROWSER_CLIENT = "tests/node/browser"
+
+
 class ChromiumRender(unittest.TestCase):
-    """The HTML report as a browser shows it; skipped where Chromium is not installed."""
+    """The report and the pictures in headless Chromium, driven by tests/node/browser/report.mjs:
+    search, links, layout beside or below, and the dense picture's layout read from the browser.
+    Screenshots stay in TARVOHWDB_TEST_OUTPUT (the build folder under ctest)."""
 
-    def test_chromium_renders_the_report(self):
-        chromium = shutil.which("chromium")
-        if not chromium:
-            self.skipTest("chromium is not installed")
-        with tempfile.TemporaryDirectory() as tmp:
-            html = os.path.join(tmp, "report.html")
-            self.assertEqual(run("report", DUAL, "--html", html)[0], 0)
-            png = os.path.join(tmp, "report.png")
-            render(chromium, html, png, os.path.join(tmp, "profile"))
-            with open(png, "rb") as f:
-                self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+    def test_report_and_pictures_in_a_browser(self):
+        node, chromium = shutil.which("node"), chromium_path()
+        client = os.path.join(SOURCE, BROWSER_CLIENT)
+        missing = ("chromium" if not chromium else "node" if not node else
+                   "puppeteer-core (scripts/deps test)" if not os.path.isdir(
+                       os.path.join(client, "node_modules", "puppeteer-core")) else None)
+        if missing:
+            if os.environ.get("CI"):
+                self.fail(missing + " is missing, and CI must run the browser tests")
+            self.skipTest(missing + " is not installed")
+        out = os.environ.get("TARVOHWDB_TEST_OUTPUT") or tempfile.mkdtemp()
+        os.makedirs(out, exist_ok=True)
+        prepare_browser_inputs(out)
+        p = subprocess.run([node, os.path.join(client, "report.mjs"), out],
+                           env=dict(os.environ, TARVOHWDB_CHROMIUM=chromium),
+                           capture_output=True, text=True, timeout=600)
+        sys.stderr.write(p.stdout + p.stderr)
+        self.assertEqual(p.returncode, 0, "browser checks failed (above)")
 
 
-def render(chromium, html, png, profile):
-    """Headless Chromium's picture of the page at html."""
-    args = [chromium, "--headless", "--disable-gpu", "--no-first-run",
-            "--disable-background-networking", "--disable-component-update", "--disable-sync",
-            "--user-data-dir=" + profile, "--hide-scrollbars", "--window-size=1100,1500",
-            "--screenshot=" + png, "file://" + os.path.abspath(html)]
-    if os.geteuid() == 0:
-        args.insert(1, "--no-sandbox")
-    subprocess.run(args, capture_output=True, timeout=120, check=True)
+def prepare_browser_inputs(out):
+    """The pages and pictures that report.mjs opens, written into out."""
+    dense = os.path.join(out, "dense.xml")
+    write_dense_design(dense)
+    large = os.path.join(out, "large.xml")
+    subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "bench/gen_description.py"),
+                    "--modules", "1000", "-o", large], check=True, timeout=120)
+    jobs = {"report.html": ["report", DUAL, "--html"],
+            "dense.html": ["report", dense, "--html"],
+            "large.html": ["report", large, "--html"],
+            "hostile.html": ["report", HOSTILE, "--html"],
+            "dense.svg": ["memmap", dense, "soc_cpu", "--svg"],
+            "kv_cpu0.svg": ["memmap", DUAL, "kv_cpu0", "--svg"],
+            "core_a9.svg": ["memmap", DUAL, "core_a9", "--svg"],
+            "hostile.svg": ["memmap", HOSTILE, "<script>cpu&\"'", "--svg"]}
+    for name, args in jobs.items():
+        status, _, err = run(*args, os.path.join(out, name))
+        if status != 0:
+            raise AssertionError("%s: %s" % (name, err))
 
 
 if __name__ == "__main__":
