@@ -161,6 +161,12 @@ class Report:
         self.lxml = {}
         for r in load_jsonl(os.path.join(results, "lxml.jsonl")):
             self.lxml[(r["label"], r["query"], r.get("case"))] = r["ns"]
+        # The tool: best time per file and command; lint's diagnostics per file.
+        self.tool = {}
+        for r in load_jsonl(os.path.join(results, "tool.jsonl")):
+            key = (r["label"], r["command"])
+            self.tool[key] = min(self.tool.get(key, r["seconds"]), r["seconds"])
+        self.lint = {r["label"]: r["counts"] for r in load_jsonl(os.path.join(results, "lint.jsonl"))}
         self.lines = []
         self.checks = []
 
@@ -320,6 +326,37 @@ class Report:
                 self.check("GetDebugConnectedProcessors %s with 4× processors and ports" % inst,
                            fmt_x(r, 1), "5×", r <= 5)
 
+    def tool_section(self):
+        if not self.tool:
+            return
+        self.w()
+        self.w("## The tool: lint beside check")
+        self.w()
+        self.w("`tarvo-hwdb check FILE` loads the file; `tarvo-hwdb lint FILE` loads it once with "
+               "start-tag positions and runs every check, its text going to /dev/null. Each runs "
+               "in a fresh process, the two taking turns; best of the rounds.")
+        self.w()
+        self.w("| file | check | lint | lint / check | what lint reports |")
+        self.w("|---|---|---|---|---|")
+        for layout in ("grouped", "flat"):
+            for n in self.sizes:
+                label = "%s-%d" % (layout, n)
+                check, lint = self.tool.get((label, "check")), self.tool.get((label, "lint"))
+                if check is None or lint is None:
+                    continue
+                counts = self.lint.get(label, {})
+                found = ", ".join("%s × %s" % (group(v), k) for k, v in sorted(counts.items()))
+                self.w("| %s | %s | %s | %s | %s |" % (label, fmt_ns(check * 1e9),
+                                                      fmt_ns(lint * 1e9), fmt_x(lint / check),
+                                                      found or "nothing"))
+                if n in (10000, 100000):
+                    self.check("lint ≤ 2× check, %s" % label, fmt_x(lint / check), "2×",
+                               lint <= 2 * check)
+        self.w()
+        self.w("The generator gives every module buses of its own (`<instance>_bus<k>`), which no "
+               "other module connects: lint's unconnected-bus warnings there are true, and the "
+               "only diagnostics it reports.")
+
     def diff_section(self):
         runs = load_jsonl(os.path.join(self.results, "diff.jsonl"))
         if not runs:
@@ -441,6 +478,7 @@ def main():
     r.output_section()
     r.debug_section()
     r.diff_section()
+    r.tool_section()
     r.analysis_section()
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     r.write(args.out, 100000 in sizes)

@@ -32,6 +32,13 @@ QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, LoadReport* report)
     load(path, report ? *report : scratch);
 }
 
+QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, LoadReport* report,
+                               XmlPositions* positions)
+    : loaded(false), flat(false) {
+    LoadReport scratch;
+    load(path, report ? *report : scratch, positions);
+}
+
 QuillonHwDbImp::~QuillonHwDbImp() {}
 
 XmlReadOptions QuillonHwDbImp::readOptions() {
@@ -41,9 +48,11 @@ XmlReadOptions QuillonHwDbImp::readOptions() {
 }
 
 // The checks run in a fixed order and the first that fails decides the code.
-void QuillonHwDbImp::load(const StringBase& path, LoadReport& report) {
+void QuillonHwDbImp::load(const StringBase& path, LoadReport& report, XmlPositions* positions) {
     report = LoadReport();
-    root = XmlReader::readFile(path.c_str(), true, readOptions(), &report.parseError);
+    XmlReadOptions options = readOptions();
+    options.positions = positions;
+    root = XmlReader::readFile(path.c_str(), true, options, &report.parseError);
     if (!root) return;
     const char* version = root->getAttribute("QLNVERSION");
     report.hasFormatVersion = version != nullptr;

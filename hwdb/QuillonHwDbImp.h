@@ -19,6 +19,9 @@ public:
     // The same, with everything the load found out kept in *report (code, parse error, format
     // version and layout).
     QuillonHwDbImp(const StringBase& path, LoadReport* report);
+    // The same, with the start-tag position of every element kept in *positions (for the tool's
+    // diagnostics; the other constructors record none).
+    QuillonHwDbImp(const StringBase& path, LoadReport* report, XmlPositions* positions);
     ~QuillonHwDbImp() override;
 
     bool IsLoaded() const override;
@@ -63,7 +66,7 @@ public:
     static XmlReadOptions readOptions();
 
 private:
-    void load(const StringBase& path, LoadReport& report);
+    void load(const StringBase& path, LoadReport& report, XmlPositions* positions = nullptr);
     // The matches of path on the document element.
     XmlElementListPtr select(const StringBase& path) const;
     // Whether path matches anything.

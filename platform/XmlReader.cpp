@@ -17,8 +17,9 @@ namespace TarvoHwDb {
 class XmlTreeBuilder {
 public:
     // With indexed given, occurrences of those attributes are recorded for the index.
-    XmlTreeBuilder(std::size_t expectedBytes, const std::vector<std::string>* indexed)
-        : m_doc(new XmlDocument) {
+    XmlTreeBuilder(std::size_t expectedBytes, const std::vector<std::string>* indexed,
+                   XmlPositions* positions = nullptr)
+        : m_doc(new XmlDocument), m_positions(positions) {
         XmlDocument& d = *m_doc;
         // Rough shares of a typical description; reserved memory that stays unused costs no
         // resident pages.
@@ -26,6 +27,7 @@ public:
         d.m_attrs.reserve(expectedBytes / 20 + 16);
         d.m_arena.reserve(expectedBytes / 2 + 64);
         if (indexed) d.m_index.reserve(expectedBytes / 48 + 16);
+        if (positions) positions->reserve(expectedBytes / 48 + 16);
         d.preferHugePages();
         if (!indexed) return;
         // At most 255 names fit a tag's ordinal byte; any further name is simply not indexed.
@@ -108,6 +110,10 @@ private:
         e.m_parent = m_open.empty() ? XmlDocument::NONE : m_open.back();
         m_open.push_back(self);
         d.m_elements.push_back(e);
+        // In a start handler the parser's position is that of the tag's "<".
+        if (m_positions)
+            m_positions->record(XML_GetCurrentLineNumber(m_parser),
+                                XML_GetCurrentColumnNumber(m_parser));
         for (; atts[0]; atts += 2) {
             const std::uint32_t attr = nameId(atts[0]);
             const std::size_t length = std::strlen(atts[1]);
@@ -134,6 +140,7 @@ private:
     CachedName m_cache[CACHE];
     XML_Parser m_parser = nullptr;
     bool m_tooLarge = false;
+    XmlPositions* m_positions;
 };
 
 namespace {
@@ -253,8 +260,10 @@ boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index,
 
     ParserHandle handle;
     if (!handle.parser) throw std::bad_alloc();
-    XmlTreeBuilder builder(expected, index ? &options.indexedAttributes : nullptr);
+    XmlTreeBuilder builder(expected, index ? &options.indexedAttributes : nullptr,
+                           options.positions);
     setUp(handle.parser, builder);
+    if (options.positions) options.positions->clear();
 
     std::size_t total = 0;
     for (;;) {
@@ -266,6 +275,9 @@ boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index,
             recordSystemError("cannot read", errno, error);
             return none;
         }
+        if (total == 0 && options.positions)
+            options.positions->noteFirstBytes(static_cast<const char*>(buffer),
+                                              static_cast<std::size_t>(n));
         total += static_cast<std::size_t>(n);
         if (total > MAX_DOCUMENT_BYTES) {
             recordMessage("file too large", error);
@@ -290,8 +302,12 @@ boost::shared_ptr<XmlElement> XmlReader::readBuffer(const char* data, std::size_
     }
     ParserHandle handle;
     if (!handle.parser) throw std::bad_alloc();
-    XmlTreeBuilder builder(size, index ? &options.indexedAttributes : nullptr);
+    XmlTreeBuilder builder(size, index ? &options.indexedAttributes : nullptr, options.positions);
     setUp(handle.parser, builder);
+    if (options.positions) {
+        options.positions->clear();
+        options.positions->noteFirstBytes(data, size);
+    }
     std::size_t offset = 0;
     do {
         const std::size_t chunk = nextChunk(handle.parser, offset);

@@ -4,6 +4,7 @@
 #define TARVOHWDB_PLATFORM_XMLREADER_H
 
 #include "platform/XmlDocument.h"
+#include "platform/XmlPositions.h"
 
 #include <boost/shared_ptr.hpp>
 #include <string>
@@ -22,6 +23,8 @@ struct XmlReadError {
 struct XmlReadOptions {
     // Attribute names by which path steps select children often; lookups by them do not scan.
     std::vector<std::string> indexedAttributes;
+    // When given, receives the start-tag position of every element, in document order.
+    XmlPositions* positions = nullptr;
 };
 
 class XmlReader {

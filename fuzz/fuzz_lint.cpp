@@ -1,0 +1,126 @@
+// Fuzz target: the input bytes as a description that lint checks with every check on. Lint must
+// not crash, hang or read outside the file; every diagnostic names a known check and a position
+// inside the input; the recorded start-tag positions cover every element in document order; and
+// lint's reading of numbers agrees with the library's.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "FuzzCheck.h"
+#include "hwdb/QuillonHwDbImp.h"
+#include "lint/CheckCatalog.h"
+#include "lint/DiagnosticWriters.h"
+#include "lint/Linter.h"
+#include "lint/NumberText.h"
+#include "platform/NumberConversion.h"
+
+using namespace TarvoHwDb;
+using namespace TarvoHwDb::Tool;
+
+namespace {
+
+class MemoryFile {
+public:
+    MemoryFile() : m_fd(::memfd_create("fuzz-lint", MFD_CLOEXEC)) {
+        FUZZ_CHECK(m_fd >= 0);
+        m_path = "/proc/self/fd/" + std::to_string(m_fd);
+    }
+    void write(const std::uint8_t* data, std::size_t size) {
+        FUZZ_CHECK(::ftruncate(m_fd, 0) == 0);
+        for (std::size_t done = 0; done < size;) {
+            const ssize_t n = ::pwrite(m_fd, data + done, size - done, static_cast<off_t>(done));
+            FUZZ_CHECK(n > 0);
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    int m_fd;
+    std::string m_path;
+};
+
+// Lines of the input as the parser counts them (LF, CR LF and a lone CR end one), in any of
+// the byte widths a document may use; an upper bound that every position must respect.
+std::uint32_t lineBound(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t lines = 1;
+    for (std::size_t i = 0; i < size; ++i)
+        if (data[i] == '\n' || data[i] == '\r') ++lines;
+    return lines;
+}
+
+void checkNumbers(const char* text) {
+    std::uint32_t u;
+    switch (readUnsigned32(text, &u)) {
+        case NumberKind::Number: FUZZ_CHECK(Str2UInt(text) == u); break;
+        case NumberKind::TooLarge: FUZZ_CHECK(Str2UInt(text) == 0xFFFFFFFFu); break;
+        case NumberKind::NotNumber: FUZZ_CHECK(Str2UInt(text) == 0); break;
+    }
+    std::int64_t s;
+    const NumberKind kind = readSignedInt(text, &s);
+    if (kind == NumberKind::NotNumber)
+        FUZZ_CHECK(Str2Int(text) == 0);
+    else
+        FUZZ_CHECK(Str2Int(text) == s);
+}
+
+// Positions: one per element, in document order, within the input.
+void checkPositions(const XmlElement& root, const XmlPositions& positions, std::uint32_t lines) {
+    std::size_t elements = 0;
+    XmlPosition previous;
+    XmlElementList pending(1, &root);
+    while (!pending.empty()) {
+        const XmlElement* e = pending.back();
+        pending.pop_back();
+        ++elements;
+        const XmlPosition p = positions.of(root, *e);
+        FUZZ_CHECK(p.line >= 1 && p.line <= lines && p.column >= 1);
+        // Elements of one entity's replacement text share the position of its reference.
+        FUZZ_CHECK(p.line > previous.line ||
+                   (p.line == previous.line && p.column >= previous.column));
+        previous = p;
+        for (std::size_t i = 0; i < e->getAttributeCount() && i < 8; ++i)
+            checkNumbers(e->getAttributeValue(i));
+        const XmlElementList children = e->getChildren();
+        pending.insert(pending.end(), children.rbegin(), children.rend());
+    }
+    FUZZ_CHECK(elements == positions.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static MemoryFile file;
+    file.write(data, size);
+    const std::uint32_t lines = lineBound(data, size);
+
+    LoadReport plain;
+    { QuillonHwDbImp imp(file.path().c_str(), &plain); }
+    XmlPositions positions;
+    LoadReport report;
+    QuillonHwDbImp imp(file.path().c_str(), &report, &positions);
+    FUZZ_CHECK(report.code == plain.code);  // positions never change what loads
+    if (imp.documentElement()) checkPositions(*imp.documentElement(), positions, lines);
+
+    CheckSettings settings;
+    std::string problem;
+    FUZZ_CHECK(settings.apply("error", &problem));
+    const FileDiagnostics result = lintFile(file.path(), settings);
+    FUZZ_CHECK(imp.IsLoaded() || result.diagnostics.size() == 1);
+    for (const Diagnostic& d : result.diagnostics) {
+        FUZZ_CHECK(findCheck(d.check) != nullptr);
+        FUZZ_CHECK(d.at.line <= lines);
+        FUZZ_CHECK(!imp.IsLoaded() || (d.at.line >= 1 && d.at.column >= 1));
+        for (const Related& r : d.related) FUZZ_CHECK(r.at.line >= 1 && r.at.line <= lines);
+    }
+    std::ostringstream out;
+    TextStyle style;
+    style.caret = true;
+    writeText(out, result, style);
+    const std::vector<FileDiagnostics> all(1, result);
+    out << lintJson(all).dump() << sarifLog(all, "0").dump();
+    return 0;
+}

@@ -1,0 +1,163 @@
+// lint [options] FILE...: design checks with compiler-style diagnostics, checked in parallel
+// and printed in the order of the arguments.
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <iomanip>
+#include <mutex>
+#include <thread>
+
+#include "../CommandSupport.h"
+#include "../lint/CheckCatalog.h"
+#include "../lint/DiagnosticWriters.h"
+#include "../lint/Linter.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+namespace {
+
+// Lints files on up to jobs threads; the caller takes the results in argument order, each as
+// soon as it and every file before it are done.
+class ParallelLint {
+public:
+    ParallelLint(const std::vector<std::string>& files, const CheckSettings& settings,
+                 unsigned jobs)
+        : m_files(files),
+          m_settings(settings),
+          m_results(files.size()),
+          m_done(files.size(), false) {
+        const std::size_t n = std::min<std::size_t>(jobs, files.size());
+        for (std::size_t i = 0; i < n; ++i) m_workers.emplace_back([this] { work(); });
+    }
+    ~ParallelLint() {
+        for (std::thread& t : m_workers) t.join();
+    }
+    FileDiagnostics& take(std::size_t i) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [&] { return bool(m_done[i]); });
+        return m_results[i];
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::size_t i;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_next == m_files.size()) return;
+                i = m_next++;
+            }
+            FileDiagnostics result = lintFile(m_files[i], m_settings);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_results[i] = std::move(result);
+            m_done[i] = true;
+            m_ready.notify_all();
+        }
+    }
+
+    const std::vector<std::string>& m_files;
+    const CheckSettings& m_settings;
+    std::vector<FileDiagnostics> m_results;
+    std::vector<bool> m_done;
+    std::size_t m_next = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::vector<std::thread> m_workers;
+};
+
+unsigned defaultJobs() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return n ? n : 1;
+}
+
+void listChecks(std::ostream& out, const Style& style) {
+    std::size_t width = 0;
+    for (const CheckInfo& c : allChecks()) width = std::max(width, std::strlen(c.name));
+    for (const CheckInfo& c : allChecks())
+        out << style.bold(c.name) << std::string(width + 2 - std::strlen(c.name), ' ') << std::left
+            << std::setw(9) << severityName(c.severity) << c.summary << "\n";
+}
+
+class LintCommand : public Command {
+public:
+    const char* name() const override { return "lint"; }
+    const char* summary() const override {
+        return "design checks: FILE:LINE:COLUMN: severity: message [check]";
+    }
+    void configure(CLI::App& sub) override {
+        sub.add_option("FILE", files_, "hardware descriptions");
+        sub.add_option("-W", warnings_,
+                       "-W<check> / -Wno-<check> turn a check on or off, -Werror makes warnings "
+                       "errors, -Werror=<check> one check")
+            ->type_size(1)
+            ->allow_extra_args(false)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        sub.add_option("-j,--jobs", jobs_, "files checked at once (default: the number of cores)")
+            ->check(CLI::Range(1u, 4096u));
+        addJsonFlag(sub, json_);
+        sub.add_option("--sarif", sarif_,
+                       "also write a SARIF 2.1.0 log to this file ('-': "
+                       "stdout, instead of the text)");
+        sub.add_flag("--list-checks", listChecks_,
+                     "list the checks, their default severity and what each finds");
+        sub.footer(
+            "Checks: --list-checks, and docs/checks.md.\n"
+            "Exit status: 0 no error reported (warnings and notes allowed), 1 an error was "
+            "reported\n(a file that does not load included), 2 a usage error.");
+    }
+    int run(const GlobalOptions& global) override {
+        if (listChecks_) {
+            listChecks(std::cout, styleFor(global));
+            return EXIT_OK;
+        }
+        if (files_.empty()) throw ToolError(EXIT_USAGE, "lint: no FILE given");
+        CheckSettings settings;
+        for (const std::string& w : warnings_) {
+            std::string problem;
+            if (!settings.apply(w, &problem)) throw ToolError(EXIT_USAGE, problem);
+        }
+        const bool sarifToStdout = sarif_ == "-";
+        const bool streamText = !json_ && !sarifToStdout;
+        TextStyle text;
+        text.colour = global.colour;
+        text.caret = global.pretty;  // a terminal
+
+        std::vector<FileDiagnostics> all;
+        {
+            ParallelLint lint(files_, settings, jobs_ ? jobs_ : defaultJobs());
+            for (std::size_t i = 0; i < files_.size(); ++i) {
+                all.push_back(std::move(lint.take(i)));
+                if (streamText) writeText(std::cout, all.back(), text);
+            }
+        }
+        if (streamText && global.pretty) std::cout << summaryLine(all) << "\n";
+        if (json_) writeJson(std::cout, lintJson(all), global.pretty);
+        if (!sarif_.empty())
+            writeOutput(sarif_,
+                        sarifLog(all, TARVOHWDB_VERSION)
+                                .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                            "\n");
+        const bool errors = std::any_of(all.begin(), all.end(),
+                                        [](const FileDiagnostics& f) { return f.hasErrors(); });
+        return errors ? EXIT_FAILURE_TO_LOAD : EXIT_OK;
+    }
+
+private:
+    std::vector<std::string> files_;
+    std::vector<std::string> warnings_;
+    unsigned jobs_ = 0;
+    bool json_ = false;
+    std::string sarif_;
+    bool listChecks_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeLintCommand() {
+    return std::make_unique<LintCommand>();
+}
+
+}  // namespace Tool
+}  // namespace TarvoHwDb

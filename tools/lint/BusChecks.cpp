@@ -1,0 +1,59 @@
+// Bus interfaces and the buses they name: unconnected-bus.
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "lint/Checks.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+
+namespace {
+
+// "__NOC__" and the empty name say "not connected" on purpose; they name no bus.
+bool namesBus(const char* bus) {
+    return *bus && std::strcmp(bus, "__NOC__") != 0;
+}
+
+// A debug module's numbered ports are judged by unconnected-debug-port, which knows what they
+// should reach.
+bool isDebugPort(const LintModule& m, const char* name) {
+    return (std::strcmp(m.type, "kvdm") == 0 && std::strncmp(name, "KVDEBUG_", 8) == 0) ||
+           (std::strcmp(m.type, "jtagtsr_cntlr") == 0 && std::strncmp(name, "JTAGTSR", 7) == 0);
+}
+
+struct BusUse {
+    const LintModule* module;  // the first module on the bus
+    bool shared;               // another module is on it too
+};
+
+}  // namespace
+
+void checkBuses(const LintDesign& design, Reporter& reporter) {
+    if (!reporter.wants(CheckId::UnconnectedBus)) return;
+    // Bus names point into the tree, which outlives the check.
+    std::unordered_map<std::string_view, BusUse> buses;
+    std::vector<std::pair<const LintModule*, const XmlElement*> > interfaces;
+    for (const LintModule& m : design.modules()) {
+        for (const XmlElement* bi : design.busInterfaces(m)) {
+            const char* bus = attributeOf(*bi, "BUSNAME");
+            if (!namesBus(bus)) continue;
+            if (!isDebugPort(m, attributeOf(*bi, "NAME"))) interfaces.emplace_back(&m, bi);
+            auto inserted = buses.emplace(bus, BusUse{&m, false});
+            if (!inserted.second && inserted.first->second.module != &m)
+                inserted.first->second.shared = true;
+        }
+    }
+    for (const auto& entry : interfaces) {
+        const XmlElement& bi = *entry.second;
+        const char* bus = attributeOf(bi, "BUSNAME");
+        if (buses.find(bus)->second.shared) continue;
+        reporter.report(CheckId::UnconnectedBus, design.at(bi),
+                        "bus interface " + quoted(attributeOf(bi, "NAME")) + " of " +
+                            quoted(entry.first->instance) + " is on bus " + quoted(bus) +
+                            ", which no other module connects");
+    }
+}
+
+}  // namespace Tool
+}  // namespace TarvoHwDb

@@ -1,0 +1,263 @@
+#include "lint/DiagnosticWriters.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "TextOutput.h"
+#include "lint/CheckCatalog.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+
+namespace {
+
+// ---- text -----------------------------------------------------------------------------------
+
+const char* colourOf(Severity s) {
+    switch (s) {
+        case Severity::Error: return "1;31";
+        case Severity::Warning: return "1;35";
+        case Severity::Note: return "1;36";
+    }
+    return "1";
+}
+
+std::string paint(bool colour, const char* code, const std::string& text) {
+    return colour ? "\033[" + std::string(code) + "m" + text + "\033[0m" : text;
+}
+
+bool isValidUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80         ? 1
+                              : (c >> 5) == 6  ? 2
+                              : (c >> 4) == 14 ? 3
+                              : (c >> 3) == 30 ? 4
+                                               : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The lines of a file that diagnostics point at, read once. Lines end as XML ends them (LF,
+// CR LF or a lone CR). Nothing is shown for a file in UTF-16 or a line that is not UTF-8.
+class SourceLines {
+public:
+    SourceLines(const std::string& path, const std::set<std::uint32_t>& wanted) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in || wanted.empty()) return;
+        std::string line;
+        std::uint32_t number = 1;
+        char c;
+        bool first = true;
+        while (in.get(c) && number <= *wanted.rbegin()) {
+            if (first && (c == '\xFF' || c == '\xFE')) return;  // a UTF-16 byte-order mark
+            first = false;
+            if (c == '\0') return;
+            if (c == '\n' || c == '\r') {
+                if (c == '\r' && in.peek() == '\n') in.get(c);
+                keep(number++, line, wanted);
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
+        if (number <= *wanted.rbegin()) keep(number, line, wanted);
+    }
+    const std::string* line(std::uint32_t number) const {
+        auto found = m_lines.find(number);
+        return found == m_lines.end() ? nullptr : &found->second;
+    }
+
+private:
+    void keep(std::uint32_t number, std::string& line, const std::set<std::uint32_t>& wanted) {
+        if (!wanted.count(number)) return;
+        static const std::string bom = "\xEF\xBB\xBF";
+        if (number == 1 && line.compare(0, 3, bom) == 0) line.erase(0, 3);
+        if (isValidUtf8(line)) m_lines[number] = line;
+    }
+    std::map<std::uint32_t, std::string> m_lines;
+};
+
+// "   12 | <MEMRANGE ..." and a caret under the column; tabs stay tabs so the caret lines up.
+void writeCaret(std::ostream& out, const SourceLines& source, const Location& at, bool colour) {
+    const std::string* line = at.line ? source.line(at.line) : nullptr;
+    if (!line) return;
+    std::string number = std::to_string(at.line);
+    if (number.size() < 5) number.insert(0, 5 - number.size(), ' ');
+    std::string pad;
+    std::uint32_t column = 1;
+    for (std::size_t i = 0; i < line->size() && column < at.column; ++i) {
+        const unsigned char c = static_cast<unsigned char>((*line)[i]);
+        if ((c & 0xC0) == 0x80) continue;  // inside a character
+        pad += c == '\t' ? '\t' : ' ';
+        ++column;
+    }
+    out << number << " | " << *line << "\n"
+        << std::string(number.size(), ' ') << " | " << pad << paint(colour, "1;32", "^") << "\n";
+}
+
+std::string head(const std::string& file, const Location& at, Severity s, bool colour) {
+    std::string where = file + ":";
+    if (at.line) where += std::to_string(at.line) + ":" + std::to_string(at.column) + ":";
+    return paint(colour, "1", where) + " " +
+           paint(colour, colourOf(s), std::string(severityName(s)) + ":");
+}
+
+// ---- JSON and SARIF -------------------------------------------------------------------------
+
+nlohmann::json position(const Location& at) {
+    return at.line ? nlohmann::json(at.line) : nlohmann::json(nullptr);
+}
+
+nlohmann::json columnOf(const Location& at) {
+    return at.line ? nlohmann::json(at.column) : nlohmann::json(nullptr);
+}
+
+const char* sarifLevel(Severity s) {
+    return severityName(s);  // SARIF's levels carry the same three names
+}
+
+nlohmann::json physicalLocation(const std::string& file, const Location& at) {
+    nlohmann::json location = {{"artifactLocation", {{"uri", fileUri(file)}}}};
+    if (at.line) location["region"] = {{"startLine", at.line}, {"startColumn", at.column}};
+    return location;
+}
+
+std::size_t ruleIndex(const std::string& check) {
+    const std::vector<CheckInfo>& checks = allChecks();
+    for (std::size_t i = 0; i < checks.size(); ++i)
+        if (check == checks[i].name) return i;
+    return 0;
+}
+
+}  // namespace
+
+void writeText(std::ostream& out, const FileDiagnostics& file, const TextStyle& style) {
+    std::set<std::uint32_t> wanted;
+    if (style.caret) {
+        for (const Diagnostic& d : file.diagnostics) {
+            wanted.insert(d.at.line);
+            for (const Related& r : d.related) wanted.insert(r.at.line);
+        }
+        wanted.erase(0);
+    }
+    const SourceLines source(file.source.empty() ? file.file : file.source, wanted);
+    for (const Diagnostic& d : file.diagnostics) {
+        out << head(file.file, d.at, d.severity, style.colour) << " " << d.message << " "
+            << paint(style.colour, colourOf(d.severity), "[" + d.check + "]") << "\n";
+        if (style.caret) writeCaret(out, source, d.at, style.colour);
+        for (const Related& r : d.related) {
+            out << head(file.file, r.at, Severity::Note, style.colour) << " " << r.message << "\n";
+            if (style.caret) writeCaret(out, source, r.at, style.colour);
+        }
+    }
+}
+
+std::string summaryLine(const std::vector<FileDiagnostics>& files) {
+    std::size_t counts[3] = {0, 0, 0};
+    for (const FileDiagnostics& f : files)
+        for (const Diagnostic& d : f.diagnostics) ++counts[static_cast<int>(d.severity)];
+    auto plural = [](std::size_t n, const char* word) {
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+    };
+    return plural(counts[2], "error") + ", " + plural(counts[1], "warning") + " and " +
+           plural(counts[0], "note") + " in " + plural(files.size(), "file");
+}
+
+nlohmann::json lintJson(const std::vector<FileDiagnostics>& files) {
+    nlohmann::json list = nlohmann::json::array();
+    nlohmann::json summary = nlohmann::json::array();
+    for (const FileDiagnostics& f : files) {
+        std::size_t counts[3] = {0, 0, 0};
+        for (const Diagnostic& d : f.diagnostics) {
+            ++counts[static_cast<int>(d.severity)];
+            nlohmann::json related = nlohmann::json::array();
+            for (const Related& r : d.related)
+                related.push_back({{"file", f.file},
+                                   {"line", position(r.at)},
+                                   {"column", columnOf(r.at)},
+                                   {"message", r.message}});
+            list.push_back({{"file", f.file},
+                            {"line", position(d.at)},
+                            {"column", columnOf(d.at)},
+                            {"severity", severityName(d.severity)},
+                            {"check", d.check},
+                            {"message", d.message},
+                            {"related", related}});
+        }
+        summary.push_back({{"file", f.file},
+                           {"errors", counts[2]},
+                           {"warnings", counts[1]},
+                           {"notes", counts[0]}});
+    }
+    return {{"schema_version", 1}, {"files", summary}, {"diagnostics", list}};
+}
+
+nlohmann::json sarifLog(const std::vector<FileDiagnostics>& files, const char* toolVersion) {
+    nlohmann::json rules = nlohmann::json::array();
+    for (const CheckInfo& c : allChecks())
+        rules.push_back({{"id", c.name},
+                         {"shortDescription", {{"text", c.summary}}},
+                         {"defaultConfiguration", {{"level", sarifLevel(c.severity)}}}});
+    nlohmann::json results = nlohmann::json::array();
+    nlohmann::json artifacts = nlohmann::json::array();
+    for (const FileDiagnostics& f : files) {
+        artifacts.push_back({{"location", {{"uri", fileUri(f.file)}}}});
+        for (const Diagnostic& d : f.diagnostics) {
+            nlohmann::json result = {
+                {"ruleId", d.check},
+                {"ruleIndex", ruleIndex(d.check)},
+                {"level", sarifLevel(d.severity)},
+                {"message", {{"text", d.message}}},
+                {"locations", {{{"physicalLocation", physicalLocation(f.file, d.at)}}}}};
+            if (!d.related.empty()) {
+                nlohmann::json related = nlohmann::json::array();
+                for (std::size_t i = 0; i < d.related.size(); ++i)
+                    related.push_back(
+                        {{"id", i + 1},
+                         {"physicalLocation", physicalLocation(f.file, d.related[i].at)},
+                         {"message", {{"text", d.related[i].message}}}});
+                result["relatedLocations"] = related;
+            }
+            results.push_back(result);
+        }
+    }
+    nlohmann::json driver = {{"name", "tarvo-hwdb"},
+                             {"version", toolVersion},
+                             {"semanticVersion", toolVersion},
+                             {"rules", rules}};
+    nlohmann::json run = {{"tool", {{"driver", driver}}},
+                          {"columnKind", "unicodeCodePoints"},
+                          {"artifacts", artifacts},
+                          {"results", results}};
+    return {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
+            {"version", "2.1.0"},
+            {"runs", nlohmann::json::array({run})}};
+}
+
+std::string fileUri(const std::string& path) {
+    static const char* const hex = "0123456789ABCDEF";
+    std::string out = !path.empty() && path[0] == '/' ? "file://" : "";
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~' ||
+                           c == '/';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace Tool
+}  // namespace TarvoHwDb
