@@ -1,21 +1,11 @@
 // A small host: prints what the library says about a description.
 //   hwdb-example examples/designs/dual_core.xml
 #include <TarvoHwDb/HwDb.h>
+#include <TarvoHwDb/LoadCodes.h>
 
 #include <cstdio>
 
 using namespace TarvoHwDb;
-
-static const char* loadCodeName(unsigned code) {
-    switch (code) {
-    case HwDb::ERROR_NONE: return "ERROR_NONE";
-    case HwDb::ERROR_NOT_WELL_FORMED: return "ERROR_NOT_WELL_FORMED";
-    case HwDb::ERROR_DTD_CHECK_FAILED: return "ERROR_DTD_CHECK_FAILED";
-    case HwDb::ERROR_DESIGN_HAS_ERRORS: return "ERROR_DESIGN_HAS_ERRORS";
-    case HwDb::ERROR_UNSUPPORTED_VERSION: return "ERROR_UNSUPPORTED_VERSION";
-    }
-    return "unknown load code";
-}
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -25,7 +15,7 @@ int main(int argc, char** argv) {
     unsigned code = 0;
     boost::shared_ptr<HwDb> db = CreateHwDb(argv[1], &code);
     if (!db) {
-        std::fprintf(stderr, "%s: does not load: %s (%u)\n", argv[1], loadCodeName(code), code);
+        std::fprintf(stderr, "%s: does not load: %s (%u)\n", argv[1], LoadCodeName(code), code);
         return 1;
     }
     std::printf("format version  %s\n", db->GetHwSpecVersion().c_str());

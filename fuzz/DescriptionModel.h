@@ -3,6 +3,7 @@
 #ifndef TARVOHWDB_FUZZ_DESCRIPTIONMODEL_H
 #define TARVOHWDB_FUZZ_DESCRIPTIONMODEL_H
 
+#include <TarvoHwDb/FormatVersion.h>
 #include <TarvoHwDb/HwDb.h>
 
 #include <algorithm>
@@ -85,7 +86,7 @@ class DescriptionModel {
 public:
     explicit DescriptionModel(const XmlElement* root) : m_root(root) {
         m_modules = childrenNamed(childrenNamed(XmlElementList(1, root), "MODULES"), "MODULE");
-        m_flat = attributeOf(root, "QLNVERSION") == "1.1";
+        m_flat = IsFlatLayoutVersion(root->getAttribute("QLNVERSION"));
     }
 
     unsigned loadCode() const {

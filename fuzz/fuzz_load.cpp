@@ -167,6 +167,25 @@ void checkQueries(const HwDb& db, const DescriptionModel& model,
     }
 }
 
+// The load report of the same bytes tells what the reader and the public load told.
+void checkReport(const std::string& path, unsigned code, const XmlElement* tree,
+                 const XmlReadError& readError) {
+    LoadReport report;
+    const QuillonHwDbImp imp(path.c_str(), &report);
+    FUZZ_CHECK(report.code == code);
+    FUZZ_CHECK(imp.IsLoaded() == (code == HwDb::ERROR_NONE));
+    FUZZ_CHECK(std::string(report.codeName()) == LoadCodeName(code));
+    FUZZ_CHECK(report.parseError.failed == readError.failed);
+    FUZZ_CHECK(report.parseError.line == readError.line);
+    FUZZ_CHECK(report.parseError.column == readError.column);
+    FUZZ_CHECK(!tree == !imp.documentElement());
+    if (!tree) return;
+    const char* version = tree->getAttribute("QLNVERSION");
+    FUZZ_CHECK(report.hasFormatVersion == (version != nullptr));
+    FUZZ_CHECK(report.formatVersion == (version ? version : ""));
+    FUZZ_CHECK(report.flatLayout == IsFlatLayoutVersion(version));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -183,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const boost::shared_ptr<HwDb> db = CreateHwDb(file.path().c_str(), &code);
     FUZZ_CHECK(IsValid(file.path().c_str()) == code);
     FUZZ_CHECK(!db == (code != HwDb::ERROR_NONE));
+    checkReport(file.path(), code, tree.get(), readError);
     if (!tree) {
         FUZZ_CHECK(code == HwDb::ERROR_NOT_WELL_FORMED);
         return 0;

@@ -1,7 +1,6 @@
 // Memory-map ranges of a module: the MEMRANGE elements under its MEMORYMAP, filtered by range
 // type, access type and permission.
 #include <boost/make_shared.hpp>
-#include <cstring>
 
 #include "hwdb/QuillonHwDbImp.h"
 #include "platform/NumberConversion.h"
@@ -21,11 +20,6 @@ const std::size_t RANGE_ID_PREFIX_LENGTH = 2;
 const StringBase MEMORY_WORD("MEMORY");
 const StringBase REGISTER_WORD("REGISTER");
 const StringBase BRIDGE_WORD("BRIDGE");
-
-// Attribute texts hold no NUL, so a C comparison is the whole-text, byte-for-byte one.
-bool isExactly(const char* text, const char* word) {
-    return text && std::strcmp(text, word) == 0;
-}
 
 unsigned rangeTypeOf(const XmlElement& range) {
     const char* memType = range.getAttribute("MEMTYPE");

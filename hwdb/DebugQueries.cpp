@@ -51,10 +51,6 @@ StringBase portPath(bool flat, const StringBase& instance, const char* name) {
     return StringBase::doFormat(flat ? FLAT_PORT : GROUPED_PORT, instance.c_str(), name);
 }
 
-bool isExactly(const StringBase& text, const char* word) {
-    return text.Compare(word, StringBase::COMPARE_EXACT) == 0;
-}
-
 bool canConnect(const StringBase& name) {
     return !name.empty() && name != NO_CONNECTION;
 }
@@ -109,19 +105,17 @@ StringList numberedAttributes(const XmlElementList& matches, const char* prefix,
 
 }  // namespace
 
-StringList QuillonHwDbImp::GetDebugComponentTypes(const StringBase& selector) const {
+StringList QuillonHwDbImp::GetDebugComponentTypes() const {
     StringList types;
-    if (isExactly(selector, "*")) {
-        types.push_back(LANEX_KVDM_TYPE);
-        types.push_back(KVDM_TYPE);
-        types.push_back(JTAG_TYPE);
-    }
+    types.push_back(LANEX_KVDM_TYPE);
+    types.push_back(KVDM_TYPE);
+    types.push_back(JTAG_TYPE);
     return types;
 }
 
 StringList QuillonHwDbImp::GetDebugComponents() const {
     StringList result;
-    for (const StringBase& type : GetDebugComponentTypes("*")) {
+    for (const StringBase& type : GetDebugComponentTypes()) {
         StringList instances = GetComponents(type);
         result.insert(result.end(), instances.begin(), instances.end());
     }
@@ -154,9 +148,9 @@ StringList QuillonHwDbImp::GetNumberedSignalNames(const StringBase& instance, co
 
 StringList QuillonHwDbImp::GetDebugConnectedProcessors(const StringBase& debugInstance) const {
     const StringBase type = GetComponentType(debugInstance);
-    if (isExactly(type, KVDM_TYPE) || isExactly(type, LANEX_KVDM_TYPE))
+    if (isExactly(type.c_str(), KVDM_TYPE) || isExactly(type.c_str(), LANEX_KVDM_TYPE))
         return GetSoftDebugConnectedProcessors(debugInstance);
-    if (isExactly(type, JTAG_TYPE)) return GetJtagConnectedProcessors(debugInstance);
+    if (isExactly(type.c_str(), JTAG_TYPE)) return GetJtagConnectedProcessors(debugInstance);
     return StringList();
 }
 
@@ -167,7 +161,7 @@ StringList QuillonHwDbImp::GetSoftDebugConnectedProcessors(const StringBase& deb
     StringList result;
     const int count = Str2Int(GetParameterStrValue(debugInstance, "C_KV_DBG_PORTS").c_str());
     if (count <= 0) return result;
-    const bool viaBusInterfaces = isExactly(GetComponentType(debugInstance), KVDM_TYPE);
+    const bool viaBusInterfaces = isExactly(GetComponentType(debugInstance).c_str(), KVDM_TYPE);
     const StringList portSides =
         viaBusInterfaces
             ? GetNumberedBusNames(debugInstance, "KVDEBUG_", BusIf::RANK_INITIATOR, count)
@@ -201,7 +195,7 @@ StringList QuillonHwDbImp::GetJtagConnectedProcessors(const StringBase& jtagInst
 StringList QuillonHwDbImp::GetHardProcessors() const {
     StringList result;
     for (StringBase& processor : GetProcessors("*"))
-        if (!isExactly(GetProcessorType(processor), SOFT_PROCESSOR_TYPE))
+        if (!isExactly(GetProcessorType(processor).c_str(), SOFT_PROCESSOR_TYPE))
             result.push_back(std::move(processor));
     return result;
 }

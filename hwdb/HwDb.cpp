@@ -3,7 +3,9 @@
 
 #include "hwdb/QuillonHwDbImp.h"
 
+#include <cerrno>
 #include <memory>
+#include <new>
 
 namespace TarvoHwDb {
 
@@ -78,13 +80,36 @@ StringList HwDb::GetDebugConnectedProcessors(const StringBase& debugInstance) co
     return m_imp->GetDebugConnectedProcessors(debugInstance);
 }
 
+boost::shared_ptr<HwDb> createWithReport(const StringBase& path, LoadReport& report,
+                                         const QuillonHwDbImp** loaded) {
+    if (loaded) *loaded = nullptr;
+    try {
+        std::unique_ptr<QuillonHwDbImp> imp(new QuillonHwDbImp(path, &report));
+        if (!imp->IsLoaded()) return boost::shared_ptr<HwDb>();
+        // The facade's storage is allocated before imp is released to it, and shared_ptr
+        // deletes what it was given when its own allocation fails: nothing leaks, nothing is
+        // freed twice.
+        const QuillonHwDbImp* behind = imp.get();
+        boost::shared_ptr<HwDb> db(new HwDb(imp.release()));
+        if (loaded) *loaded = behind;
+        return db;
+    } catch (const std::bad_alloc&) {
+        report.code = HwDb::ERROR_NOT_WELL_FORMED;
+        report.parseError.failed = true;
+        report.parseError.outOfMemory = true;
+        return boost::shared_ptr<HwDb>();
+    }
+}
+
+// errno says ENOMEM when memory ran out and is the caller's own otherwise, whatever the calls
+// of the load left in it.
 boost::shared_ptr<HwDb> CreateHwDb(const StringBase& path, unsigned* error) {
-    std::unique_ptr<QuillonHwDbImp> imp(new QuillonHwDbImp(path, error));
-    if (!imp->IsLoaded()) return boost::shared_ptr<HwDb>();
-    // The facade's storage is allocated before imp is released to it, and shared_ptr deletes
-    // what it was given when its own allocation fails: nothing leaks, nothing is freed twice.
-    HwDb* facade = new HwDb(imp.release());
-    return boost::shared_ptr<HwDb>(facade);
+    const int callersErrno = errno;
+    LoadReport report;
+    boost::shared_ptr<HwDb> db = createWithReport(path, report);
+    if (error) *error = report.code;
+    errno = report.parseError.outOfMemory ? ENOMEM : callersErrno;
+    return db;
 }
 
 boost::shared_ptr<HwDb> CreateHwDb(const StringBase& path) { return CreateHwDb(path, nullptr); }

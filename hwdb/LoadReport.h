@@ -3,16 +3,23 @@
 #ifndef TARVOHWDB_HWDB_LOADREPORT_H
 #define TARVOHWDB_HWDB_LOADREPORT_H
 
+#include <TarvoHwDb/FormatVersion.h>
 #include <TarvoHwDb/HwDb.h>
+#include <TarvoHwDb/LoadCodes.h>
 
+#include <boost/shared_ptr.hpp>
 #include <string>
 
 #include "platform/XmlReader.h"
 
 namespace TarvoHwDb {
 
-// Format version "1.1" is the flat layout; every other accepted version the grouped one.
-bool isFlatLayoutVersion(const char* version);
+class QuillonHwDbImp;
+
+// The one layout rule (TarvoHwDb/FormatVersion.h), under the name the tools use.
+inline bool isFlatLayoutVersion(const char* version) {
+    return IsFlatLayoutVersion(version);
+}
 
 struct LoadReport {
     unsigned code = HwDb::ERROR_NOT_WELL_FORMED;  // the load code CreateHwDb gives
@@ -20,7 +27,19 @@ struct LoadReport {
     bool hasFormatVersion = false;                 // the document element carries QLNVERSION
     std::string formatVersion;                     // its text; "" when absent or never read
     bool flatLayout = false;                       // by isFlatLayoutVersion
+
+    // The code's constant name, such as "ERROR_NOT_WELL_FORMED".
+    const char* codeName() const { return LoadCodeName(code); }
+    // The code's one-line reason (TarvoHwDb/LoadCodes.h).
+    const char* reason() const { return LoadCodeReason(code); }
 };
+
+// Loads the description at path as CreateHwDb does, keeping everything the load found out in
+// report: the database, or an empty pointer when report.code is not ERROR_NONE. Memory running
+// out is code 1 with report.parseError.outOfMemory, never an exception. With imp given, *imp
+// is the implementation behind the database (null when it did not load).
+boost::shared_ptr<HwDb> createWithReport(const StringBase& path, LoadReport& report,
+                                         const QuillonHwDbImp** imp = nullptr);
 
 }  // namespace TarvoHwDb
 

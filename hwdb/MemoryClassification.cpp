@@ -58,13 +58,17 @@ bool isListedAs(const StringBase& modType, const char* memoryClass) {
 
 // Block-RAM names come first, so they stay "BRAM" even when they contain "ddr"; any other name
 // with "ddr" in it (in any letter case) is external DRAM.
-StringBase QuillonHwDbImp::ClassifyMemory(const StringBase& modType) const {
+StringBase classifyMemoryType(const StringBase& modType) {
     if (isListedAs(modType, CLASS_BRAM)) return CLASS_BRAM;
     if (modType.GetIndexOfString("ddr", StringBase::COMPARE_IGNORE_CASE) != -1)
         return CLASS_EXT_DRAM;
     if (isListedAs(modType, CLASS_EXT_DRAM)) return CLASS_EXT_DRAM;
     if (isListedAs(modType, CLASS_EXT_SRAM_FLASH)) return CLASS_EXT_SRAM_FLASH;
     return CLASS_OTHER;
+}
+
+StringBase QuillonHwDbImp::ClassifyMemory(const StringBase& modType) const {
+    return classifyMemoryType(modType);
 }
 
 }  // namespace TarvoHwDb

@@ -4,20 +4,9 @@
 #include <TarvoHwDb/HwDb.h>
 
 #include <cstring>
+#include <new>
 
 namespace TarvoHwDb {
-
-namespace {
-
-bool isSupportedVersion(const char* version) {
-    return version && std::strncmp(version, "1.", 2) == 0;
-}
-
-}  // namespace
-
-bool isFlatLayoutVersion(const char* version) {
-    return version && std::strcmp(version, "1.1") == 0;
-}
 
 QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, unsigned* error)
     : loaded(false), flat(false) {
@@ -47,8 +36,22 @@ XmlReadOptions QuillonHwDbImp::readOptions() {
     return options;
 }
 
-// The checks run in a fixed order and the first that fails decides the code.
+// Memory running out is code 1, whatever step it hits: what was built goes, and the report
+// says why without needing memory of its own.
 void QuillonHwDbImp::load(const StringBase& path, LoadReport& report, XmlPositions* positions) {
+    try {
+        check(path, report, positions);
+    } catch (const std::bad_alloc&) {
+        root.reset();
+        loaded = false;
+        report.code = HwDb::ERROR_NOT_WELL_FORMED;
+        report.parseError.failed = true;
+        report.parseError.outOfMemory = true;
+    }
+}
+
+// The checks run in a fixed order and the first that fails decides the code.
+void QuillonHwDbImp::check(const StringBase& path, LoadReport& report, XmlPositions* positions) {
     report = LoadReport();
     XmlReadOptions options = readOptions();
     options.positions = positions;
@@ -59,7 +62,7 @@ void QuillonHwDbImp::load(const StringBase& path, LoadReport& report, XmlPositio
     report.formatVersion = version ? version : "";
     report.flatLayout = flat = isFlatLayoutVersion(version);
     report.code = HwDb::ERROR_UNSUPPORTED_VERSION;
-    if (!isSupportedVersion(version)) return;
+    if (!IsSupportedFormatVersion(version)) return;
     report.code = HwDb::ERROR_NOT_WELL_FORMED;
     const XmlElement* systemInfo = root->queryFirst("SYSTEMINFO");
     if (!systemInfo) return;

@@ -5,16 +5,29 @@
 
 #include <TarvoHwDb/HwDbImp.h>
 
+#include <cstring>
+
 #include "hwdb/LoadReport.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlReader.h"
 
 namespace TarvoHwDb {
 
+// Whether text is exactly word: the whole text, byte for byte; false for null. Texts of the
+// tree hold no NUL, so the C comparison is the exact one.
+inline bool isExactly(const char* text, const char* word) {
+    return text && std::strcmp(text, word) == 0;
+}
+
+// The memory class of a memory-controller module type (MemoryClassification.cpp): "BRAM",
+// "EXT_DRAM", "EXT_SRAM_FLASH" or "OTHER". It depends on nothing of a description, so the
+// library's own tools may ask it without one.
+StringBase classifyMemoryType(const StringBase& modType);
+
 class QuillonHwDbImp : public HwDbImp {
 public:
-    // Loads the description at path; *error (when given) receives the load code. With
-    // parseError given, the reason a file did not parse is kept there as well.
+    // Loads the description at path; *error (when given) receives the load code. Running out
+    // of memory is code 1, never an exception.
     QuillonHwDbImp(const StringBase& path, unsigned* error);
     // The same, with everything the load found out kept in *report (code, parse error, format
     // version and layout).
@@ -67,16 +80,17 @@ public:
 
 private:
     void load(const StringBase& path, LoadReport& report, XmlPositions* positions = nullptr);
-    // The matches of path on the document element.
+    void check(const StringBase& path, LoadReport& report, XmlPositions* positions);
+    // The matches of path on the document element; matchesAny stops at the first.
     XmlElementListPtr select(const StringBase& path) const;
-    // Whether path matches anything.
     bool matchesAny(const StringBase& path) const;
     // Attribute name of the first match of path; "" when nothing matches or it is absent.
     StringBase firstMatchAttribute(const StringBase& path, const char* name) const;
     StringBase moduleAttribute(const StringBase& instance, const char* name) const;
 
     // Debug topology helpers (DebugQueries.cpp).
-    StringList GetDebugComponentTypes(const StringBase& selector) const;
+    // The module types of debug modules, in the order their instances are listed.
+    StringList GetDebugComponentTypes() const;
     StringBase GetBusInterfaceBusName(const StringBase& instance, const StringBase& busIfName,
                                       const StringBase& rank) const;
     StringBase GetPortSignalName(const StringBase& instance, const StringBase& portName) const;

@@ -1,21 +1,23 @@
-// The loaded element tree: immutable after XmlReader builds it, so any number of threads may
-// read it at once. Elements are stored in document (pre)order in one array, attributes in two
-// parallel arrays, attribute texts in one NUL-separated arena, names interned once.
+// The loaded element tree: immutable once XmlReader has built it, so any number of threads may
+// read it at once. Elements are stored in document (pre)order in one array, attributes in one
+// array, attribute texts in one NUL-separated arena, names interned once (NameTable.h); the
+// attribute index (XmlIndex.h) and the path queries (XmlQuery.h) work on it.
 #ifndef TARVOHWDB_PLATFORM_XMLDOCUMENT_H
 #define TARVOHWDB_PLATFORM_XMLDOCUMENT_H
 
 #include <TarvoHwDb/StringBase.h>
 
-#include <boost/shared_ptr.hpp>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
+
+#include "platform/NameTable.h"
+#include "platform/XmlIndex.h"
+#include "platform/XmlQuery.h"
 
 namespace TarvoHwDb {
 
 class XmlDocument;
-class XmlElement;
 
 // Whether the NUL-terminated stored text equals the length bytes at value. Never reads past
 // stored's terminator, even when value holds a NUL.
@@ -25,56 +27,23 @@ inline bool textEquals(const char* stored, const char* value, std::size_t length
     return stored[length] == '\0';
 }
 
-typedef std::vector<const XmlElement*> XmlElementList;  // matches of a path query, in order
-typedef boost::shared_ptr<XmlElementList> XmlElementListPtr;
-
-// Interned names: id by text and text by id, open addressing over FNV-1a hashes.
-class NameTable {
-public:
-    static const std::uint32_t NONE = 0xFFFFFFFFu;
-
-    NameTable();
-    std::uint32_t find(const char* text, std::size_t length) const;  // NONE when unknown
-    std::uint32_t intern(const char* text, std::size_t length);
-    const char* text(std::uint32_t id) const { return m_texts[id].c_str(); }
-    std::size_t size() const { return m_texts.size(); }
-
-private:
-    void grow();
-
-    struct Slot {
-        std::uint32_t id;    // NONE when empty
-        std::uint32_t hash;  // of the name: most probes end without a text comparison
-    };
-
-    std::vector<std::string> m_texts;
-    std::vector<Slot> m_slots;
-};
-
 // One element of the tree. Elements are reached only through the tree that owns them and
 // live as long as a shared pointer to its document element is held.
-class XmlElement {
+class XmlElement : public XmlPathQueries {
 public:
     // The value of attribute name, or null when the element has no such attribute.
     const char* getAttribute(const char* name) const;
-    // The elements that path (child names joined by "/", each step with an optional
-    // [@A = v], [(@A = v)] or [(@A = v) and (@B = w) ...] predicate) selects below this one,
-    // in document order. Never null; empty when nothing matches or the path does not parse.
-    XmlElementListPtr query(const StringBase& path) const;
-    // The first element that query(path) would return, or null: the same path run the same
-    // way, without building the list.
-    const XmlElement* queryFirst(const StringBase& path) const;
 
-    const char* getName() const;                         // the element's name
+    const char* getName() const;
     std::size_t getAttributeCount() const;               // attributes, in document order
     const char* getAttributeName(std::size_t i) const;   // null past the end
     const char* getAttributeValue(std::size_t i) const;  // null past the end
     XmlElementList getChildren() const;                  // child elements, in document order
 
+    const XmlDocument& document() const { return *m_doc; }  // the tree it belongs to
+
 private:
     friend class XmlDocument;
-    friend class XmlTreeBuilder;
-    friend class XmlQueryRunner;
 
     const XmlDocument* m_doc;
     std::uint32_t m_name;       // interned element name
@@ -83,15 +52,23 @@ private:
     std::uint32_t m_parent;     // NONE for the document element
 };
 
-// The whole tree, owned through the document element's shared pointer.
+// The whole tree, owned through the document element's shared pointer. Elements and
+// attributes are named by their place in the arrays.
 class XmlDocument {
 public:
     static const std::uint32_t NONE = NameTable::NONE;
 
+    // ---- Reading ----
+    std::uint32_t elementCount() const { return static_cast<std::uint32_t>(m_elements.size()); }
+    const XmlElement& element(std::uint32_t e) const { return m_elements[e]; }
     std::uint32_t indexOf(const XmlElement& e) const {
         return static_cast<std::uint32_t>(&e - m_elements.data());
     }
-    const XmlElement& element(std::uint32_t i) const { return m_elements[i]; }
+    std::uint32_t nameOf(std::uint32_t e) const { return m_elements[e].m_name; }
+    std::uint32_t parentOf(std::uint32_t e) const { return m_elements[e].m_parent; }
+    // One past the last element of e's subtree: e's children start at e + 1, and each next
+    // sibling at the subtree end of the one before.
+    std::uint32_t subtreeEnd(std::uint32_t e) const { return m_elements[e].m_end; }
     std::uint32_t attrBegin(std::uint32_t e) const { return m_elements[e].m_firstAttr; }
     std::uint32_t attrEnd(std::uint32_t e) const {
         return e + 1 < m_elements.size() ? m_elements[e + 1].m_firstAttr
@@ -99,42 +76,38 @@ public:
     }
     std::uint32_t attrName(std::uint32_t a) const { return m_attrs[a].name; }
     const char* attrValue(std::uint32_t a) const { return m_arena.data() + m_attrs[a].value; }
-    // The value of attribute id name on element e, or null.
-    const char* findAttribute(std::uint32_t e, std::uint32_t name) const;
+    // The value of attribute id name on element e, or null. Inline: index probes and path
+    // steps call it for every candidate.
+    const char* findAttribute(std::uint32_t e, std::uint32_t name) const {
+        for (std::uint32_t a = attrBegin(e), end = attrEnd(e); a != end; ++a)
+            if (m_attrs[a].name == name) return attrValue(a);
+        return nullptr;
+    }
     const NameTable& names() const { return m_names; }
+    const XmlIndex& index() const { return m_index; }
 
-    bool isIndexed(std::uint32_t attrName) const {
-        return attrName < m_indexOrdinal.size() && m_indexOrdinal[attrName] != 0;
+    // ---- Building, for XmlReader only: the tree grows in document order ----
+    // Reserves room for a document of about expectedBytes; with indexed, for its index too.
+    void reserveFor(std::size_t expectedBytes, bool indexed);
+    std::uint32_t internName(const char* text, std::size_t length) {
+        return m_names.intern(text, length);
     }
-    // Calls visit(child) for each child of parent named childName whose attribute attrName is
-    // exactly value, in document order. Only for an attribute that isIndexed.
-    template <class Visit>
-    void forEachIndexed(std::uint32_t parent, std::uint32_t childName, std::uint32_t attrName,
-                        const char* value, std::size_t length, Visit visit) const {
-        for (std::uint32_t occ = findChain(parent, childName, attrName, value, length); occ != NONE;
-             occ = m_index[occ].next)
-            visit(m_index[occ].elem);
-    }
+    // Indexes the attribute of this name from now on (XmlIndex::indexAttribute).
+    void indexAttribute(std::uint32_t name) { m_index.indexAttribute(name); }
+    // Whether the tree's 32-bit offsets leave room for another element and its attributes.
+    bool hasRoom() const;
+    // Appends an element as the last child of parent (NONE for the document element) and
+    // returns it; its attributes follow, then its children, then closeElement.
+    std::uint32_t openElement(std::uint32_t name, std::uint32_t parent);
+    void addAttribute(std::uint32_t element, std::uint32_t name, const char* value,
+                      std::size_t length);
+    void closeElement(std::uint32_t element);
+    // Once the document element is closed: gives back unused room and builds the index.
+    void finish();
+    // The document element, for the shared pointer that hands out the finished tree.
+    XmlElement& documentElement() { return m_elements.front(); }
 
 private:
-    friend class XmlTreeBuilder;
-
-    std::uint32_t findChain(std::uint32_t parent, std::uint32_t childName, std::uint32_t attrName,
-                            const char* value, std::size_t length) const;
-    bool headMatches(std::uint32_t occ, std::uint32_t parent, std::uint32_t childName,
-                     std::uint32_t attrName, const char* value, std::size_t length) const;
-    // The hash of an index key, as loading records it and lookups recompute it.
-    static std::uint32_t keyHash(std::uint32_t parent, std::uint32_t childName,
-                                 std::uint32_t attrName, const char* value, std::size_t length);
-    // Links the occurrences that loading recorded into chains and fills the slot table.
-    void buildIndex();
-    // Asks the system to back the large arrays with huge pages: lookups jump across them at
-    // random, and on a large description page-table walks would otherwise dominate.
-    // Runs once their room is reserved, before they fill.
-    void preferHugePages() const;
-    // After the load: what the arrays reserved and did not use leaves memory.
-    void releaseUnusedRoom() const;
-
     NameTable m_names;
     std::vector<XmlElement> m_elements;
     // An attribute: its interned name and where its value starts in m_arena. Name and value
@@ -145,22 +118,7 @@ private:
     };
     std::vector<Attribute> m_attrs;
     std::vector<char> m_arena;
-
-    // Index of (parent, child name, attribute name, value) -> children in document order.
-    // Loading records one occurrence per indexed attribute, in document order.
-    std::vector<std::uint8_t> m_indexOrdinal;  // per name id: 1 + its place among the indexed
-    // The slot table, in two arrays: per slot a 16-bit tag (0 when empty; else 8 bits of the
-    // key's hash above the ordinal of its attribute name) and the key's first occurrence.
-    // Probes read the small tag array and touch the tree only when a tag agrees.
-    std::vector<std::uint16_t> m_indexTags;
-    std::vector<std::uint32_t> m_indexSlots;
-    // An occurrence: the child element, and the next occurrence of its key or NONE (while
-    // loading, the hash of its key).
-    struct Occurrence {
-        std::uint32_t elem;
-        std::uint32_t next;
-    };
-    std::vector<Occurrence> m_index;
+    XmlIndex m_index;
 };
 
 }  // namespace TarvoHwDb

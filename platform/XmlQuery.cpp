@@ -1,13 +1,4 @@
-// Path queries on the element tree.
-//
-// A path is one or more steps joined by "/"; each step is a child element name, optionally
-// followed by one predicate:
-//     NAME[@A = v]      NAME[(@A = v)]      NAME[(@A = v) and (@B = w) and ...]
-// A condition holds when the element's attribute A is exactly v, byte for byte. The value "*"
-// holds for every element, with or without A. A value starts after the one blank that follows
-// "=" and runs to the first ")" (parenthesised form) or "]" (bare form), so it may hold blanks,
-// "(", "[" and "/" but not the character that closes it. Anything else does not parse and
-// matches nothing. Matches come in document order.
+// Path queries on the element tree; the path language is described in XmlQuery.h.
 #include "platform/XmlDocument.h"
 
 #include <boost/container/small_vector.hpp>
@@ -18,8 +9,6 @@ namespace TarvoHwDb {
 
 namespace {
 
-const std::size_t MAX_CONDITIONS = 8;
-
 struct Condition {
     std::uint32_t attr;  // NONE when no element carries this attribute name
     const char* value;
@@ -29,7 +18,7 @@ struct Condition {
 
 struct Step {
     std::uint32_t name;  // NONE when no element carries this name
-    Condition conditions[MAX_CONDITIONS];
+    Condition conditions[MAX_CONDITIONS_PER_PREDICATE];
     std::size_t count;
 };
 
@@ -80,7 +69,7 @@ private:
     // "@A = value" up to (not including) close.
     bool condition(Step& step, char close) {
         skipBlanks();
-        if (!take('@') || step.count == MAX_CONDITIONS) return false;
+        if (!take('@') || step.count == MAX_CONDITIONS_PER_PREDICATE) return false;
         const char* attrBegin = m_p;
         while (m_p != m_end && *m_p != ' ' && *m_p != '\t' && *m_p != '=' && *m_p != close) ++m_p;
         if (m_p == attrBegin) return false;
@@ -132,15 +121,15 @@ public:
     void select(std::uint32_t context, const Step& step, List& out) const {
         const Condition* key = indexedCondition(step);
         if (key) {
-            m_doc.forEachIndexed(context, step.name, key->attr, key->value, key->length,
-                                 [&](std::uint32_t child) {
-                                     if (holdsAll(child, step, key)) out.push_back(&m_doc.element(child));
-                                 });
+            m_doc.index().forEach(m_doc, context, step.name, key->attr, key->value, key->length,
+                                  [&](std::uint32_t child) {
+                                      if (holdsAll(child, step, key)) out.push_back(&m_doc.element(child));
+                                  });
             return;
         }
-        const std::uint32_t end = m_doc.element(context).m_end;
-        for (std::uint32_t c = context + 1; c < end; c = m_doc.element(c).m_end)
-            if (m_doc.element(c).m_name == step.name && holdsAll(c, step, nullptr))
+        const std::uint32_t end = m_doc.subtreeEnd(context);
+        for (std::uint32_t c = context + 1; c < end; c = m_doc.subtreeEnd(c))
+            if (m_doc.nameOf(c) == step.name && holdsAll(c, step, nullptr))
                 out.push_back(&m_doc.element(c));
     }
 
@@ -157,7 +146,7 @@ public:
 private:
     const Condition* indexedCondition(const Step& step) const {
         for (std::size_t i = 0; i < step.count; ++i)
-            if (!step.conditions[i].wildcard && m_doc.isIndexed(step.conditions[i].attr))
+            if (!step.conditions[i].wildcard && m_doc.index().isIndexed(step.conditions[i].attr))
                 return &step.conditions[i];
         return nullptr;
     }
@@ -219,15 +208,19 @@ void XmlQueryRunner::run(const XmlElement& self, const StringBase& path, Out& ou
     }
 }
 
-XmlElementListPtr XmlElement::query(const StringBase& path) const {
+const XmlElement& XmlPathQueries::self() const {
+    return static_cast<const XmlElement&>(*this);
+}
+
+XmlElementListPtr XmlPathQueries::query(const StringBase& path) const {
     XmlElementListPtr result = boost::make_shared<XmlElementList>();
-    XmlQueryRunner(*m_doc).run(*this, path, *result);
+    XmlQueryRunner(self().document()).run(self(), path, *result);
     return result;
 }
 
-const XmlElement* XmlElement::queryFirst(const StringBase& path) const {
+const XmlElement* XmlPathQueries::queryFirst(const StringBase& path) const {
     FirstMatch match;
-    XmlQueryRunner(*m_doc).run(*this, path, match);
+    XmlQueryRunner(self().document()).run(self(), path, match);
     return match.first;
 }
 

@@ -8,35 +8,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
 
 namespace TarvoHwDb {
 
+// Fills a tree from expat's events through the tree's building interface.
 class XmlTreeBuilder {
 public:
-    // With indexed given, occurrences of those attributes are recorded for the index.
+    // With indexed given, the attributes of those names are indexed; with positions given, each
+    // element's start-tag position is recorded there.
     XmlTreeBuilder(std::size_t expectedBytes, const std::vector<std::string>* indexed,
                    XmlPositions* positions = nullptr)
         : m_doc(new XmlDocument), m_positions(positions) {
-        XmlDocument& d = *m_doc;
-        // Rough shares of a typical description; reserved memory that stays unused costs no
-        // resident pages.
-        d.m_elements.reserve(expectedBytes / 48 + 16);
-        d.m_attrs.reserve(expectedBytes / 20 + 16);
-        d.m_arena.reserve(expectedBytes / 2 + 64);
-        if (indexed) d.m_index.reserve(expectedBytes / 48 + 16);
+        m_doc->reserveFor(expectedBytes, indexed != nullptr);
         if (positions) positions->reserve(expectedBytes / 48 + 16);
-        d.preferHugePages();
         if (!indexed) return;
-        // At most 255 names fit a tag's ordinal byte; any further name is simply not indexed.
-        std::uint8_t ordinal = 0;
-        for (const std::string& name : *indexed) {
-            if (ordinal == 255) break;
-            const std::uint32_t id = intern(name.data(), name.size());
-            if (!d.m_indexOrdinal[id]) d.m_indexOrdinal[id] = ++ordinal;
-        }
+        for (const std::string& name : *indexed)
+            m_doc->indexAttribute(m_doc->internName(name.data(), name.size()));
     }
 
     static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
@@ -48,20 +39,16 @@ public:
 
     void attach(XML_Parser parser) { m_parser = parser; }
     bool tooLarge() const { return m_tooLarge; }
+    bool outOfMemory() const { return m_outOfMemory; }
 
     boost::shared_ptr<XmlElement> finish() {
-        if (m_doc->m_elements.empty()) return boost::shared_ptr<XmlElement>();
-        m_doc->releaseUnusedRoom();  // before the index's tables add to the peak
-        m_doc->buildIndex();
+        if (m_doc->elementCount() == 0) return boost::shared_ptr<XmlElement>();
+        m_doc->finish();
         boost::shared_ptr<XmlDocument> doc(m_doc.release());
-        return boost::shared_ptr<XmlElement>(doc, &doc->m_elements[0]);
+        return boost::shared_ptr<XmlElement>(doc, &doc->documentElement());
     }
 
 private:
-    // The tree addresses its parts with 32-bit offsets; entity expansion can make a document
-    // grow past what its file size promises, so the limit is checked as the tree grows.
-    static const std::size_t LIMIT = 0xFFFF0000u;
-
     // The parser hands over the same few name texts again and again, often at the same
     // address; a small cache by address (its text checked) saves hashing them each time.
     struct CachedName {
@@ -70,76 +57,59 @@ private:
         std::uint32_t length = 0;
     };
 
-    static bool sameText(const char* text, const char* known, std::size_t length) {
-        for (std::size_t i = 0; i < length; ++i)
-            if (text[i] != known[i]) return false;  // stops at text's end, as known holds no NUL
-        return text[length] == '\0';
-    }
-
-    std::uint32_t intern(const char* text, std::size_t length) {
-        XmlDocument& d = *m_doc;
-        const std::uint32_t id = d.m_names.intern(text, length);
-        if (d.m_indexOrdinal.size() <= id) d.m_indexOrdinal.resize(id + 1, 0);
-        return id;
-    }
-
     std::uint32_t nameId(const char* text) {
         CachedName& c = m_cache[(reinterpret_cast<std::uintptr_t>(text) >> 3) % CACHE];
-        if (c.text == text && sameText(text, m_doc->m_names.text(c.id), c.length)) return c.id;
+        if (c.text == text && textEquals(text, m_doc->names().text(c.id), c.length)) return c.id;
         const std::size_t length = std::strlen(text);
         c.text = text;
-        c.id = intern(text, length);
+        c.id = m_doc->internName(text, length);
         c.length = static_cast<std::uint32_t>(length);
         return c.id;
     }
 
+    // Allocation failure must not unwind through the parser's C frames: it is noted, the
+    // parser stopped, and the load fails once the parser has returned.
     void start(const XML_Char* name, const XML_Char** atts) {
-        XmlDocument& d = *m_doc;
-        if (d.m_arena.size() > LIMIT || d.m_attrs.size() > LIMIT / 2 ||
-            d.m_elements.size() > LIMIT / 2) {
+        if (m_outOfMemory) return;  // callbacks may still come after the parser is stopped
+        try {
+            addElement(name, atts);
+        } catch (const std::bad_alloc&) {
+            m_outOfMemory = true;
+            XML_StopParser(m_parser, XML_FALSE);
+        }
+    }
+
+    void addElement(const XML_Char* name, const XML_Char** atts) {
+        if (!m_doc->hasRoom()) {
             m_tooLarge = true;
             XML_StopParser(m_parser, XML_FALSE);
             return;
         }
-        const std::uint32_t self = static_cast<std::uint32_t>(d.m_elements.size());
-        XmlElement e;
-        e.m_doc = &d;
-        e.m_name = nameId(name);
-        e.m_firstAttr = static_cast<std::uint32_t>(d.m_attrs.size());
-        e.m_end = 0;
-        e.m_parent = m_open.empty() ? XmlDocument::NONE : m_open.back();
+        const std::uint32_t parent = m_open.empty() ? XmlDocument::NONE : m_open.back();
+        const std::uint32_t self = m_doc->openElement(nameId(name), parent);
         m_open.push_back(self);
-        d.m_elements.push_back(e);
         // In a start handler the parser's position is that of the tag's "<".
         if (m_positions)
             m_positions->record(XML_GetCurrentLineNumber(m_parser),
                                 XML_GetCurrentColumnNumber(m_parser));
-        for (; atts[0]; atts += 2) {
-            const std::uint32_t attr = nameId(atts[0]);
-            const std::size_t length = std::strlen(atts[1]);
-            d.m_attrs.push_back({attr, static_cast<std::uint32_t>(d.m_arena.size())});
-            d.m_arena.insert(d.m_arena.end(), atts[1], atts[1] + length + 1);
-            if (d.m_indexOrdinal[attr]) {
-                d.m_index.push_back(
-                    {self, XmlDocument::keyHash(e.m_parent, e.m_name, attr, atts[1], length)});
-            }
-        }
+        for (; atts[0]; atts += 2)
+            m_doc->addAttribute(self, nameId(atts[0]), atts[1], std::strlen(atts[1]));
     }
 
     void end() {
-        if (m_tooLarge) return;
-        m_doc->m_elements[m_open.back()].m_end =
-            static_cast<std::uint32_t>(m_doc->m_elements.size());
+        if (m_tooLarge || m_outOfMemory) return;
+        m_doc->closeElement(m_open.back());
         m_open.pop_back();
     }
 
     static const std::size_t CACHE = 64;
 
     std::unique_ptr<XmlDocument> m_doc;
-    std::vector<std::uint32_t> m_open;  // indices of the elements not yet closed
+    std::vector<std::uint32_t> m_open;  // the elements not yet closed
     CachedName m_cache[CACHE];
     XML_Parser m_parser = nullptr;
     bool m_tooLarge = false;
+    bool m_outOfMemory = false;
     XmlPositions* m_positions;
 };
 
@@ -162,15 +132,46 @@ std::size_t nextChunk(XML_Parser parser, std::size_t fed) {
 // A tree's 32-bit offsets bound what one document may hold.
 const std::size_t MAX_DOCUMENT_BYTES = 0xF0000000u;
 
+// expat allocates through operator new like the rest of the load, so running out of memory
+// anywhere in a load is one failure with one answer, and a test can make any allocation fail.
+// Each block keeps its size in front of it, for realloc.
+const std::size_t BLOCK_HEADER = alignof(std::max_align_t);
+
+void* XMLCALL expatMalloc(std::size_t size) {
+    char* block = static_cast<char*>(::operator new(size + BLOCK_HEADER, std::nothrow));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    return block + BLOCK_HEADER;
+}
+
+void XMLCALL expatFree(void* p) {
+    if (p) ::operator delete(static_cast<char*>(p) - BLOCK_HEADER);
+}
+
+void* XMLCALL expatRealloc(void* p, std::size_t size) {
+    if (!p) return expatMalloc(size);
+    std::size_t old;
+    std::memcpy(&old, static_cast<char*>(p) - BLOCK_HEADER, sizeof old);
+    void* moved = expatMalloc(size);
+    if (!moved) return nullptr;  // p stays valid, as realloc leaves it
+    std::memcpy(moved, p, old < size ? old : size);
+    expatFree(p);
+    return moved;
+}
+
+const XML_Memory_Handling_Suite EXPAT_MEMORY = {expatMalloc, expatRealloc, expatFree};
+
 struct ParserHandle {
     XML_Parser parser;
-    ParserHandle() : parser(XML_ParserCreate(nullptr)) {}
+    ParserHandle() : parser(XML_ParserCreate_MM(nullptr, &EXPAT_MEMORY, nullptr)) {}
     ~ParserHandle() {
         if (parser) XML_ParserFree(parser);
     }
 };
 
 void recordParseError(XML_Parser parser, const XmlTreeBuilder& builder, XmlReadError* error) {
+    if (builder.outOfMemory() || XML_GetErrorCode(parser) == XML_ERROR_NO_MEMORY)
+        throw std::bad_alloc();
     if (!error) return;
     if (builder.tooLarge()) {
         error->failed = true;
@@ -197,6 +198,31 @@ void recordMessage(const char* message, XmlReadError* error) {
     error->failed = true;
     error->line = error->column = 0;
     error->message = message;
+}
+
+// Sets no text that needs memory: the message is short enough to live inside the string.
+void recordOutOfMemory(XmlReadError* error) noexcept {
+    if (!error) return;
+    error->failed = true;
+    error->outOfMemory = true;
+    error->line = error->column = 0;
+    try {
+        error->message = "out of memory";
+    } catch (const std::bad_alloc&) {
+        error->message.clear();
+    }
+}
+
+// Running out of memory anywhere in a load is one more reason the load fails: what was built is
+// freed on the way out and the caller gets the empty pointer.
+template <class Load>
+boost::shared_ptr<XmlElement> failOnOutOfMemory(XmlReadError* error, Load load) noexcept {
+    try {
+        return load();
+    } catch (const std::bad_alloc&) {
+        recordOutOfMemory(error);
+        return boost::shared_ptr<XmlElement>();
+    }
 }
 
 void setUp(XML_Parser parser, XmlTreeBuilder& builder) {
@@ -228,15 +254,8 @@ ssize_t readSome(int fd, void* buffer, std::size_t size) {
     return n;
 }
 
-}  // namespace
-
-boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index) {
-    return readFile(path, index, XmlReadOptions(), nullptr);
-}
-
-boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index,
-                                                  const XmlReadOptions& options,
-                                                  XmlReadError* error) {
+boost::shared_ptr<XmlElement> readFileOrThrow(const char* path, bool index,
+                                              const XmlReadOptions& options, XmlReadError* error) {
     boost::shared_ptr<XmlElement> none;
     if (!path || !*path) {
         recordMessage("no file name", error);
@@ -292,9 +311,9 @@ boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index,
     return builder.finish();
 }
 
-boost::shared_ptr<XmlElement> XmlReader::readBuffer(const char* data, std::size_t size, bool index,
-                                                    const XmlReadOptions& options,
-                                                    XmlReadError* error) {
+boost::shared_ptr<XmlElement> readBufferOrThrow(const char* data, std::size_t size, bool index,
+                                                const XmlReadOptions& options,
+                                                XmlReadError* error) {
     boost::shared_ptr<XmlElement> none;
     if (size > MAX_DOCUMENT_BYTES) {
         recordMessage("document too large", error);
@@ -320,6 +339,21 @@ boost::shared_ptr<XmlElement> XmlReader::readBuffer(const char* data, std::size_
         offset += n;
     } while (offset < size);
     return builder.finish();
+}
+
+}  // namespace
+
+boost::shared_ptr<XmlElement> XmlReader::readFile(const char* path, bool index,
+                                                  const XmlReadOptions& options,
+                                                  XmlReadError* error) {
+    return failOnOutOfMemory(error, [&] { return readFileOrThrow(path, index, options, error); });
+}
+
+boost::shared_ptr<XmlElement> XmlReader::readBuffer(const char* data, std::size_t size, bool index,
+                                                    const XmlReadOptions& options,
+                                                    XmlReadError* error) {
+    return failOnOutOfMemory(error,
+                             [&] { return readBufferOrThrow(data, size, index, options, error); });
 }
 
 }  // namespace TarvoHwDb

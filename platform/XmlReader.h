@@ -18,6 +18,7 @@ struct XmlReadError {
     unsigned long line = 0;    // 1-based; 0 when the file could not be read at all
     unsigned long column = 0;  // 1-based, in characters of the line
     std::string message;       // the parser's or the system's own words
+    bool outOfMemory = false;  // memory ran out during the load
 };
 
 struct XmlReadOptions {
@@ -30,8 +31,8 @@ struct XmlReadOptions {
 class XmlReader {
 public:
     // The document element of the file at path, or an empty pointer when the file cannot be
-    // read or is not well-formed. With index set, the attributes that options name are indexed.
-    static boost::shared_ptr<XmlElement> readFile(const char* path, bool index);
+    // read or is not well-formed, or memory runs out (never an exception). With index set, the
+    // attributes that options name are indexed.
     static boost::shared_ptr<XmlElement> readFile(const char* path, bool index,
                                                   const XmlReadOptions& options,
                                                   XmlReadError* error);

@@ -1,6 +1,9 @@
-#include "TestSupport.h"
-
+#include <TarvoHwDb/FormatVersion.h>
+#include <TarvoHwDb/LoadCodes.h>
 #include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "hwdb/QuillonHwDbImp.h"
 
 #include <dirent.h>
 #include <string>
@@ -68,6 +71,89 @@ TEST(Loading, CodesAndTheirOrder) {
          "<?xml version=\"1.0\" encoding=\"KLINGON-8\"?>" + withVersion("QLNVERSION=\"1.1\""), 1},
     };
     for (const Case& c : cases) EXPECT_EQ(codeOf(c.xml), c.code) << c.what;
+}
+
+// The report of one load holds what the tools show: the code with its name, the parse error's
+// position, the version text and the layout.
+TEST(Loading, ReportTellsWhatTheLoadFound) {
+    struct Case {
+        const char* what;
+        std::string xml;
+        unsigned code;
+        const char* name;
+        unsigned long line;  // of the parse error; 0 when the file parsed
+        const char* version;  // null when absent
+        bool flat;
+    } cases[] = {
+        {"flat", withVersion("QLNVERSION=\"1.1\""), 0, "ERROR_NONE", 0, "1.1", true},
+        {"grouped", withVersion("QLNVERSION=\"1.1.0\""), 0, "ERROR_NONE", 0, "1.1.0", false},
+        {"unsupported", withVersion("QLNVERSION=\"2.0\""), 4, "ERROR_UNSUPPORTED_VERSION", 0,
+         "2.0", false},
+        {"no version", withVersion(""), 4, "ERROR_UNSUPPORTED_VERSION", 0, nullptr, false},
+        {"empty version", withVersion("QLNVERSION=\"\""), 4, "ERROR_UNSUPPORTED_VERSION", 0, "",
+         false},
+        {"no SYSTEMINFO", withVersion("QLNVERSION=\"1.1\"", ""), 1, "ERROR_NOT_WELL_FORMED", 0,
+         "1.1", true},
+        {"has errors", withVersion("QLNVERSION=\"1.2\"", "<SYSTEMINFO HAS_ERRORS=\"TRUE\"/>"), 3,
+         "ERROR_DESIGN_HAS_ERRORS", 0, "1.2", false},
+        {"not well-formed", "<S QLNVERSION=\"1.1\">\n<SYSTEMINFO>\n</S>", 1,
+         "ERROR_NOT_WELL_FORMED", 3, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        TempFile file(c.xml);
+        LoadReport report;
+        QuillonHwDbImp imp(file.path().c_str(), &report);
+        EXPECT_EQ(report.code, c.code) << c.what;
+        EXPECT_EQ(imp.IsLoaded(), c.code == 0) << c.what;
+        EXPECT_STREQ(report.codeName(), c.name) << c.what;
+        EXPECT_STREQ(report.reason(), LoadCodeReason(c.code)) << c.what;
+        EXPECT_EQ(report.parseError.failed, c.line != 0) << c.what;
+        EXPECT_EQ(report.parseError.line, c.line) << c.what;
+        EXPECT_EQ(report.hasFormatVersion, c.version != nullptr) << c.what;
+        EXPECT_EQ(report.formatVersion, c.version ? c.version : "") << c.what;
+        EXPECT_EQ(report.flatLayout, c.flat) << c.what;
+        EXPECT_EQ(imp.isFlatLayout(), c.flat) << c.what;
+    }
+    LoadReport missing;
+    QuillonHwDbImp none("/nonexistent/design.xml", &missing);
+    EXPECT_TRUE(missing.parseError.failed);
+    EXPECT_EQ(missing.parseError.line, 0u);
+    EXPECT_EQ(missing.code, HwDb::ERROR_NOT_WELL_FORMED);
+}
+
+TEST(Loading, FormatVersionRules) {
+    struct Case {
+        const char* version;
+        bool supported;
+        bool flat;
+    } cases[] = {{"1.1", true, true},    {"1.0", true, false},    {"1.10", true, false},
+                 {"1.1.0", true, false}, {"1.", true, false},     {"2.0", false, false},
+                 {"01.1", false, false}, {" 1.1", false, false},  {"1", false, false},
+                 {"", false, false},     {nullptr, false, false}};
+    for (const Case& c : cases) {
+        const char* shown = c.version ? c.version : "(null)";
+        EXPECT_EQ(IsSupportedFormatVersion(c.version), c.supported) << shown;
+        EXPECT_EQ(IsFlatLayoutVersion(c.version), c.flat) << shown;
+    }
+}
+
+TEST(Loading, CodeNamesAndReasons) {
+    EXPECT_STREQ(LoadCodeName(HwDb::ERROR_NONE), "ERROR_NONE");
+    EXPECT_STREQ(LoadCodeName(HwDb::ERROR_DTD_CHECK_FAILED), "ERROR_DTD_CHECK_FAILED");
+    EXPECT_STREQ(LoadCodeName(HwDb::ERROR_UNSUPPORTED_VERSION), "ERROR_UNSUPPORTED_VERSION");
+    EXPECT_STREQ(LoadCodeName(99), "ERROR_UNKNOWN");
+    EXPECT_STREQ(LoadCodeReason(99), "unknown load code");
+    for (unsigned code = HwDb::ERROR_NONE; code <= HwDb::ERROR_UNSUPPORTED_VERSION; ++code)
+        EXPECT_STRNE(LoadCodeReason(code), LoadCodeReason(99)) << code;
+}
+
+TEST(Version, OneNumberAndATextOfTheSameParts) {
+    EXPECT_EQ(TARVOHWDB_VERSION, TARVOHWDB_VERSION_MAJOR * 10000 + TARVOHWDB_VERSION_MINOR * 100 +
+                                     TARVOHWDB_VERSION_PATCH);
+    EXPECT_EQ(std::string(TARVOHWDB_VERSION_STRING),
+              std::to_string(TARVOHWDB_VERSION_MAJOR) + "." +
+                  std::to_string(TARVOHWDB_VERSION_MINOR) + "." +
+                  std::to_string(TARVOHWDB_VERSION_PATCH));
 }
 
 TEST(Loading, PathsThatNameNoDescription) {

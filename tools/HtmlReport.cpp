@@ -1,5 +1,7 @@
 #include "HtmlReport.h"
 
+#include <TarvoHwDb/Version.h>
+
 #include <sstream>
 #include <unordered_map>
 
@@ -303,7 +305,7 @@ std::string renderHtmlReport(const DesignReport& report) {
     processorsSection(out, report);
     modulesSection(out, report);
     debugSection(out, report.debugModules);
-    out << "<p class=\"muted\">Made by tarvo-hwdb " << TARVOHWDB_VERSION << ".</p>\n";
+    out << "<p class=\"muted\">Made by tarvo-hwdb " << TARVOHWDB_VERSION_STRING << ".</p>\n";
     out << "<script>//<![CDATA[" << SCRIPT << "//]]></script>\n";
     out << "</body>\n</html>\n";
     return out.str();

@@ -1,14 +1,11 @@
-// Loading through the implementation's constructor keeps the reader's error position, which the
-// public factory does not report.
+// Loading with the load report keeps the reader's error position and the format version, which
+// the public factory does not report; the ownership is the factory's own.
 #include "LoadDiagnostics.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
-
-#include "hwdb/QuillonHwDbImp.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -48,31 +45,17 @@ std::string sourceName(const std::string& path) {
 
 LoadResult loadDescription(const std::string& path) {
     LoadResult result;
-    std::unique_ptr<QuillonHwDbImp> imp(
-        new QuillonHwDbImp(sourcePath(path).c_str(), &result.report));
-    if (!imp->IsLoaded()) return result;
-    result.imp = imp.get();
-    result.db.reset(new HwDb(imp.release()));
+    result.db = createWithReport(sourcePath(path).c_str(), result.report, &result.imp);
     return result;
-}
-
-const char* loadCodeName(unsigned code) {
-    switch (code) {
-        case HwDb::ERROR_NONE: return "ERROR_NONE";
-        case HwDb::ERROR_NOT_WELL_FORMED: return "ERROR_NOT_WELL_FORMED";
-        case HwDb::ERROR_DTD_CHECK_FAILED: return "ERROR_DTD_CHECK_FAILED";
-        case HwDb::ERROR_DESIGN_HAS_ERRORS: return "ERROR_DESIGN_HAS_ERRORS";
-        case HwDb::ERROR_UNSUPPORTED_VERSION: return "ERROR_UNSUPPORTED_VERSION";
-    }
-    return "ERROR_UNKNOWN";
 }
 
 std::string describeLoadFailure(const std::string& path, const LoadResult& result) {
     const XmlReadError& e = result.report.parseError;
     const std::string name = sourceName(path);
-    std::string head = name + ": " + loadCodeName(result.report.code) + ": ";
+    std::string head = name + ": " + result.report.codeName() + ": ";
     switch (result.report.code) {
         case HwDb::ERROR_NOT_WELL_FORMED:
+            if (e.outOfMemory) return head + "out of memory";
             if (e.failed && e.line > 0)
                 return name + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " +
                        e.message + " (ERROR_NOT_WELL_FORMED)";

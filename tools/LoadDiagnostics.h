@@ -33,7 +33,11 @@ std::string sourceName(const std::string& path);
 // One load of the description at path, which may be "-".
 LoadResult loadDescription(const std::string& path);
 
-const char* loadCodeName(unsigned code);
+// The load code's constant name (TarvoHwDb/LoadCodes.h).
+inline const char* loadCodeName(unsigned code) {
+    return LoadCodeName(code);
+}
+
 // "FILE:LINE:COLUMN: message" for a file that is not well-formed XML, otherwise
 // "FILE: ERROR_NAME: reason", FILE as sourceName gives it. One line, no trailing newline.
 std::string describeLoadFailure(const std::string& path, const LoadResult& result);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <TarvoHwDb/Version.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
         "Shows what an FPGA system's hardware description holds: its FPGA, modules,\n"
         "processors, parameters, memory maps and debug modules.",
         "tarvo-hwdb"};
-    app.set_version_flag("--version", std::string("tarvo-hwdb ") + TARVOHWDB_VERSION);
+    app.set_version_flag("--version", std::string("tarvo-hwdb ") + TARVOHWDB_VERSION_STRING);
     app.add_option("--color", colourWhen, "colours on a terminal: auto, always or never")
         ->check(CLI::IsMember({"auto", "always", "never"}));
     app.require_subcommand(1);

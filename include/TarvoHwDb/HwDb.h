@@ -13,6 +13,7 @@
 #include <TarvoHwDb/Export.h>
 #include <TarvoHwDb/HwDbImp.h>
 #include <TarvoHwDb/StringBase.h>
+#include <TarvoHwDb/Version.h>
 
 #include <boost/shared_ptr.hpp>
 #include <vector>
@@ -51,8 +52,10 @@ public:
     virtual StringBase GetComponentType(const StringBase& instance) const;     // MODTYPE
     virtual StringBase GetComponentVersion(const StringBase& instance) const;  // HWVERSION
     virtual StringBase GetComponentClass(const StringBase& instance) const;    // MODCLASS
-    // A processor's peripheral instances, in byte order, each once.
+    // The peripheral list again, exactly what GetPeripherals gives for the same processor (a
+    // description lists coprocessors among the peripherals).
     virtual StringList GetCoprocessors(const StringBase& procInstance) const;
+    // A processor's peripheral instances, in byte order, each once; empty when none.
     virtual StringList GetPeripherals(const StringBase& procInstance) const;
 
     // The ranges of a module's memory map that pass all three filters (0 passes everything).
@@ -74,10 +77,13 @@ private:
 };
 
 // Loads the description at path. Returns the database, or an empty pointer when it does not
-// load; *error (when error is not null) receives the load code either way.
+// load; *error (when error is not null) receives the load code either way. Memory running out
+// is a load that fails with code 1 and errno set to ENOMEM (errno is left as it was
+// otherwise); nothing is thrown.
 TARVOHWDB_API boost::shared_ptr<HwDb> CreateHwDb(const StringBase& path, unsigned* error);
 TARVOHWDB_API boost::shared_ptr<HwDb> CreateHwDb(const StringBase& path);
-// The load code of path: HwDb::ERROR_NONE (0) when it loads. Not a truth value.
+// The load code of path: HwDb::ERROR_NONE (0) when it loads. Not a truth value. Out of
+// memory: 1, with errno ENOMEM.
 TARVOHWDB_API unsigned IsValid(const StringBase& path);
 
 }  // namespace TarvoHwDb

@@ -4,7 +4,7 @@
 #include <pybind11/stl.h>
 
 #include <cstring>
-#include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -56,21 +56,18 @@ const char* layout(const Database& d) {
     return d.flatLayout ? "flat" : "grouped";
 }
 
-// The module loads through the implementation, as the command-line tool does, so that a file
-// that does not parse keeps the parser's line, column and message.
+// The module loads with the load report, as the command-line tool does, so that a file that
+// does not parse keeps the parser's line, column and message. Memory running out is Python's
+// MemoryError.
 py::tuple load(const FsPath& path) {
     TarvoHwDb::LoadReport report;
     boost::shared_ptr<HwDb> db;
-    TarvoHwDb::QuillonHwDbImp* imp = nullptr;
+    const TarvoHwDb::QuillonHwDbImp* imp = nullptr;
     {
         py::gil_scoped_release withoutGil;
-        std::unique_ptr<TarvoHwDb::QuillonHwDbImp> loaded(
-            new TarvoHwDb::QuillonHwDbImp(path.bytes, &report));
-        if (loaded->IsLoaded()) {
-            imp = loaded.get();
-            db.reset(new HwDb(loaded.release()));
-        }
+        db = TarvoHwDb::createWithReport(path.bytes, report, &imp);
     }
+    if (report.parseError.outOfMemory) throw std::bad_alloc();
     if (!db) {
         const TarvoHwDb::XmlReadError& e = report.parseError;
         py::object where = py::none();
@@ -132,12 +129,13 @@ py::dict parameters(const Database& d, const std::string& instance) {
 }
 
 py::object isValid(const FsPath& path) {
-    unsigned code = 0;
+    TarvoHwDb::LoadReport report;
     {
         py::gil_scoped_release withoutGil;
-        code = TarvoHwDb::IsValid(path.bytes);
+        TarvoHwDb::createWithReport(path.bytes, report);
     }
-    return loadCode(code);
+    if (report.parseError.outOfMemory) throw std::bad_alloc();
+    return loadCode(report.code);
 }
 
 void bindQueries(py::class_<Database>& c) {
@@ -242,6 +240,10 @@ void bindDatabase(py::module_& m) {
     inPackage(database);
     bindQueries(database);
 
+    m.def(
+        "_classify_memory",
+        [](const StringBase& type) { return TarvoHwDb::classifyMemoryType(type); },
+        py::arg("type"), "The memory class of a module type, without a database.");
     m.def("_load", &load, py::arg("path"),
           "Loads a description: (Database, LoadCode.NONE, None), or (None, the load code, "
           "(line, column, message) when the file does not parse, or None).");

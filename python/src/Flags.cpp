@@ -2,9 +2,12 @@
 // values, so they print by name and still combine and compare as the plain numbers.
 #include <TarvoHwDb/AddrRange.h>
 #include <TarvoHwDb/HwDb.h>
+#include <TarvoHwDb/LoadCodes.h>
 
-#include <initializer_list>
+#include <cstring>
+
 #include <utility>
+#include <vector>
 
 #include "Bindings.h"
 
@@ -16,10 +19,19 @@ namespace tarvo_hwdb_python {
 
 namespace {
 
-typedef std::initializer_list<std::pair<const char*, unsigned> > Members;
+typedef std::vector<std::pair<const char*, unsigned> > Members;
 
 // The classes live as long as the interpreter: their references are never given back.
 py::handle rangeTypeClass, accessTypeClass, accessPermClass, loadCodeClass;
+
+// LoadCode's members by the library's own names of the codes, without their "ERROR_".
+Members loadCodeMembers() {
+    const std::size_t prefix = std::strlen("ERROR_");
+    Members members;
+    for (unsigned code = HwDb::ERROR_NONE; code <= HwDb::ERROR_UNSUPPORTED_VERSION; ++code)
+        members.emplace_back(TarvoHwDb::LoadCodeName(code) + prefix, code);
+    return members;
+}
 
 py::handle makeEnum(py::module_& m, const char* base, const char* name, Members members,
                     const char* doc) {
@@ -64,16 +76,15 @@ void bindFlags(py::module_& m) {
                                "write only.\n\nAs a filter, RW (0) passes every range, RONLY "
                                "read-only ones, WONLY write-only ones, RONLY | WONLY both.");
     loadCodeClass = makeEnum(m, "IntEnum", "LoadCode",
-                             {{"NONE", HwDb::ERROR_NONE},
-                              {"NOT_WELL_FORMED", HwDb::ERROR_NOT_WELL_FORMED},
-                              {"DTD_CHECK_FAILED", HwDb::ERROR_DTD_CHECK_FAILED},
-                              {"DESIGN_HAS_ERRORS", HwDb::ERROR_DESIGN_HAS_ERRORS},
-                              {"UNSUPPORTED_VERSION", HwDb::ERROR_UNSUPPORTED_VERSION}},
+                             loadCodeMembers(),
                              "Why a description does or does not load; NONE (0) when it loads.\n\n"
                              "NOT_WELL_FORMED: unreadable, not well-formed XML, or no SYSTEMINFO. "
                              "DESIGN_HAS_ERRORS: SYSTEMINFO's HAS_ERRORS is \"TRUE\". "
                              "UNSUPPORTED_VERSION: QLNVERSION does not begin with \"1.\". "
                              "DTD_CHECK_FAILED is never given.");
+    m.def(
+        "_load_code_reason", [](unsigned code) { return TarvoHwDb::LoadCodeReason(code); },
+        py::arg("code"), "The library's one-line reason for a load code.");
 }
 
 py::object rangeType(unsigned value) {

@@ -11,10 +11,8 @@ Texts are str (UTF-8); paths are str, bytes or os.PathLike.
 """
 
 import errno as _errno
-import functools as _functools
 import os as _os
 import stat as _stat
-import tempfile as _tempfile
 
 from ._tarvo_hwdb import (
     Access,
@@ -27,7 +25,9 @@ from ._tarvo_hwdb import (
     Perm,
     RangeType,
     __version__,
+    _classify_memory,
     _load,
+    _load_code_reason,
     is_valid,
 )
 
@@ -48,14 +48,6 @@ __all__ = [
     "open",
 ]
 
-_REASONS = {
-    LoadCode.NOT_WELL_FORMED: "not a well-formed description (or no SYSTEMINFO element)",
-    LoadCode.DTD_CHECK_FAILED: "the DTD check failed",
-    LoadCode.DESIGN_HAS_ERRORS: "the design is marked as having errors (HAS_ERRORS)",
-    LoadCode.UNSUPPORTED_VERSION: "unsupported format version (QLNVERSION)",
-}
-
-
 class LoadError(OSError):
     """A description that does not load.
 
@@ -70,7 +62,7 @@ class LoadError(OSError):
         """Makes the error for load code `code` of `filename`; `reason` defaults to the
         code's usual text, or to os.strerror(errno) when errno is given."""
         if reason is None:
-            reason = _os.strerror(errno) if errno else _REASONS.get(code, "unknown load code")
+            reason = _os.strerror(errno) if errno else _load_code_reason(int(code))
         super().__init__(reason)
         self.code = LoadCode(code) if code in LoadCode._value2member_map_ else code
         self.filename = filename
@@ -129,22 +121,7 @@ def open(path):
     return db
 
 
-# The smallest description that loads; the memory class of a type depends on nothing else.
-_EMPTY_DESCRIPTION = b'<SYSTEM QLNVERSION="1.2"><SYSTEMINFO/></SYSTEM>\n'
-
-
-@_functools.lru_cache(maxsize=None)
-def _classifier():
-    """A database of the empty description, to ask classify_memory without one of the
-    caller's."""
-    with _tempfile.TemporaryDirectory(prefix="tarvo_hwdb-") as folder:
-        path = _os.path.join(folder, "empty.xml")
-        with _os.fdopen(_os.open(path, _os.O_WRONLY | _os.O_CREAT | _os.O_EXCL, 0o600), "wb") as f:
-            f.write(_EMPTY_DESCRIPTION)
-        return open(path)
-
-
 def classify_memory(type):
     """The memory class of a memory-controller module type: "BRAM", "EXT_DRAM",
     "EXT_SRAM_FLASH" or "OTHER". The same answer as Database.classify_memory gives."""
-    return _classifier().classify_memory(type)
+    return _classify_memory(type)

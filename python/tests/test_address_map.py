@@ -1,5 +1,9 @@
 """address_ranges with its IntFlag filters, and classify_memory."""
 
+import os
+import subprocess
+import sys
+
 import pytest
 
 import tarvo_hwdb as hw
@@ -75,3 +79,12 @@ def test_filters_are_keywords_and_32_bit(dual_core):
 def test_classify_memory_on_a_database_and_without_one(dual_core, module_type, memory_class):
     assert dual_core.classify_memory(module_type) == memory_class
     assert hw.classify_memory(module_type) == memory_class
+
+
+def test_classify_memory_without_a_database_reads_no_file(tmp_path):
+    # A fresh interpreter whose temporary folder does not exist: nothing is written or read.
+    code = "import tarvo_hwdb as hw; print(hw.classify_memory('lanex_emc'))"
+    env = dict(os.environ, TMPDIR=str(tmp_path / "missing"))
+    out = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
+                         check=True)
+    assert out.stdout == "EXT_SRAM_FLASH\n"

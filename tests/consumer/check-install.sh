@@ -29,6 +29,10 @@ c++ -std=c++11 -Wall -Wextra -Werror "$source/consumer.cpp" $flags -Wl,-rpath,"$
 out2=$("$work/pc-host" "$example")
 echo "pkg-config host: $out2"
 [[ $out == "$out2" ]]
+# pkg-config and the installed header tell the same version.
+header=$(sed -n 's/^#define TARVOHWDB_VERSION_STRING "\([^"]*\)".*/\1/p' \
+  "$work/prefix/include/TarvoHwDb/Version.h")
+[[ -n $header && $(PKG_CONFIG_PATH="$pcdir" pkg-config --modversion tarvo-hwdb) == "$header" ]]
 [[ $out == "kc7x325t 2 INITIATOR missing 1" ]]
 
 # The tool holds the library itself: it runs from the prefix as it is.

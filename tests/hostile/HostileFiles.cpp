@@ -87,6 +87,15 @@ private:
     std::vector<std::string> m_names;
 };
 
+// Whether the cases run under their address-space limits.
+bool memoryLimited() {
+#ifdef HOSTILE_SANITIZED
+    return false;
+#else
+    return !std::getenv("HOSTILE_NO_MEMORY_LIMIT");
+#endif
+}
+
 const char* const HEAD = "<?xml version=\"1.0\"?>\n<SYSTEM QLNVERSION=\"1.2\">\n";
 const char* const INFO = "<SYSTEMINFO ARCH=\"arch\" DEVICE=\"dev\" PACKAGE=\"pkg\"/>\n";
 const char* const TAIL = "</SYSTEM>\n";
@@ -253,6 +262,32 @@ void hugeAttribute() {
     expect(db->GetFPGAArchitecture() == StringBase("a"), "the other attributes are intact");
 }
 
+// A 67 MB description under a 100 MB address space: the load cannot hold its tree, and the host
+// must get the failed load it was promised, not an exception. Without a memory limit (sanitizer
+// builds, valgrind) the same file simply loads.
+void addressSpaceLimit() {
+    Scratch dir;
+    std::string module = "<MODULE INSTANCE=\"m\" MODTYPE=\"t\"><PARAMETERS>";
+    for (int i = 0; i < 12; ++i)
+        module += "<PARAMETER NAME=\"C_P" + std::to_string(i) + "\" VALUE=\"0x00000000\"/>";
+    module += "</PARAMETERS></MODULE>\n";
+    const std::string path =
+        dir.write("large.xml", {{std::string(HEAD) + INFO + "<MODULES>\n", 1},
+                                {module, 67 * MiB / module.size()},
+                                {"</MODULES>\n", 1},
+                                {TAIL, 1}});
+    errno = 0;
+    const unsigned code = load(path);
+    const int error = errno;
+    if (!memoryLimited()) {
+        expect(code == HwDb::ERROR_NONE, "load code " + std::to_string(code));
+        return;
+    }
+    expect(code == HwDb::ERROR_NOT_WELL_FORMED, "load code " + std::to_string(code));
+    expect(error == ENOMEM, "errno is not ENOMEM");
+    expect(IsValid(path.c_str()) == HwDb::ERROR_NOT_WELL_FORMED, "IsValid");
+}
+
 void manyAttributes() {
     Scratch dir;
     const std::size_t count = 1000000;
@@ -402,6 +437,7 @@ const Case CASES[] = {
     {"nesting-1000000", 512, 20, deepNesting},
     {"attribute-100MB", 768, 20, hugeAttribute},
     {"attributes-1000000", 512, 30, manyAttributes},
+    {"address-space-limit", 100, 30, addressSpaceLimit},
     {"invalid-utf8", 64, 5, invalidUtf8},
     {"nul-bytes", 64, 5, nulBytes},
     {"utf16", 64, 5, utf16Files},
@@ -427,12 +463,10 @@ void limit(const Case& c) {
     const rlim_t seconds = c.cpuSeconds * slowdown();
     const rlimit cpu = {seconds, seconds};
     expect(::setrlimit(RLIMIT_CPU, &cpu) == 0, "cannot limit CPU time");
-#ifndef HOSTILE_SANITIZED
-    if (!std::getenv("HOSTILE_NO_MEMORY_LIMIT")) {
+    if (memoryLimited()) {
         const rlimit memory = {c.memoryMiB * MiB, c.memoryMiB * MiB};
         expect(::setrlimit(RLIMIT_AS, &memory) == 0, "cannot limit memory");
     }
-#endif
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ private:
         nlohmann::json entry = {{"file", sourceName(path)},
                                 {"ok", bool(r.db)},
                                 {"code", r.report.code},
-                                {"code_name", loadCodeName(r.report.code)}};
+                                {"code_name", r.report.codeName()}};
         if (!r.db) entry["message"] = describeLoadFailure(path, r);
         if (r.report.parseError.failed && r.report.parseError.line > 0) {
             entry["line"] = r.report.parseError.line;

@@ -136,7 +136,7 @@ public:
         if (json_) writeJson(std::cout, lintJson(all), global.pretty);
         if (!sarif_.empty())
             writeOutput(sarif_,
-                        sarifLog(all, TARVOHWDB_VERSION)
+                        sarifLog(all, TARVOHWDB_VERSION_STRING)
                                 .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
                             "\n");
         const bool errors = std::any_of(all.begin(), all.end(),

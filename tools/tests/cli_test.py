@@ -8,6 +8,7 @@ With UPDATE_GOLDENS=1 in the environment, the golden files are rewritten instead
 import json
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -24,6 +25,12 @@ FIX = "tools/tests/fixtures/"
 HOSTILE = FIX + "hostile.xml"
 SVG_NS = "{http://www.w3.org/2000/svg}"
 XHTML_NS = "{http://www.w3.org/1999/xhtml}"
+
+
+def project_version():
+    """The version that CMakeLists.txt gives the project, the one place it is written."""
+    with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
+        return re.search(r"project\(TarvoHwDb VERSION ([0-9.]+)", f.read()).group(1)
 
 
 def run(*args):
@@ -140,6 +147,26 @@ class ExitCodesAndErrors(unittest.TestCase):
         self.assertEqual(out, DUAL + ": ok\n" + FLAT + ": ok\n")
         self.assertEqual(len(err.splitlines()), 2)
 
+    def test_a_load_that_runs_out_of_memory_says_so(self):
+        # Sanitizers reserve address space of their own: a limit would stop them, not the load.
+        if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
+            self.skipTest("an address-space limit does not apply under a sanitizer")
+        module = ('<MODULE INSTANCE="m" MODTYPE="t"><PARAMETERS>'
+                  + "".join('<PARAMETER NAME="C_P%d" VALUE="0"/>' % i for i in range(12))
+                  + "</PARAMETERS></MODULE>\n")
+        limit = 64 << 20  # the tool's own start-up fits; the tree of a 96 MB description does not
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "large.xml")
+            with open(path, "w") as f:
+                f.write('<SYSTEM QLNVERSION="1.2"><SYSTEMINFO/><MODULES>\n')
+                f.write(module * ((96 << 20) // len(module)))
+                f.write("</MODULES></SYSTEM>\n")
+            p = subprocess.run(
+                [TOOL, "check", path], capture_output=True, text=True, timeout=60,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+        self.assertEqual(p.returncode, 1, p.stderr)
+        self.assertEqual(p.stderr, path + ": ERROR_NOT_WELL_FORMED: out of memory\n")
+
     def test_help_and_version(self):
         status, out, _ = run("--help")
         self.assertEqual(status, 0)
@@ -151,7 +178,7 @@ class ExitCodesAndErrors(unittest.TestCase):
                 self.assertEqual(status, 0)
                 self.assertIn("Usage: tarvo-hwdb " + command, out_c)
         status, out, _ = run("--version")
-        self.assertEqual((status, out.strip()), (0, "tarvo-hwdb 1.0.0"))
+        self.assertEqual((status, out.strip()), (0, "tarvo-hwdb " + project_version()))
 
     def test_plain_output_off_a_terminal_and_colour_when_asked(self):
         self.assertNotIn("\033[", run("report", DUAL)[1])
@@ -489,7 +516,16 @@ def prepare_browser_inputs(out):
             raise AssertionError("%s: %s" % (name, err))
 
 
+def test_groups():
+    """The names of this file's groups of tests, in the order they stand."""
+    return [name for name, value in globals().items()
+            if isinstance(value, type) and issubclass(value, unittest.TestCase)]
+
+
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--list"]:  # one group a line, for ctest
+        print("\n".join(test_groups()))
+        sys.exit(0)
     TOOL = os.path.abspath(sys.argv[1])
     SOURCE = os.path.abspath(sys.argv[2])
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

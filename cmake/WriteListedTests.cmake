@@ -1,0 +1,15 @@
+# Writes the ctest file of ListedTests.cmake: one test per case that PROGRAM --list names.
+execute_process(COMMAND ${PROGRAM} --list OUTPUT_VARIABLE cases RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --list failed (${status})")
+endif()
+string(REPLACE "\n" ";" cases "${cases}")
+set(content "")
+foreach(case ${cases})
+  if(case STREQUAL "")
+    continue()
+  endif()
+  string(APPEND content "add_test([=[${PREFIX}.${case}]=] ${EMULATOR} [=[${PROGRAM}]=] [=[${case}]=])\n"
+                        "set_tests_properties([=[${PREFIX}.${case}]=] PROPERTIES TIMEOUT ${TIMEOUT})\n")
+endforeach()
+file(WRITE ${OUT} "${content}")

@@ -1,0 +1,77 @@
+// The attribute index of a tree: (parent, child name, attribute name, value) -> the children
+// that match, in document order, so that a path step selecting a child by an indexed attribute
+// does not scan its siblings. Recorded while the tree is built, linked once it is complete,
+// only read afterwards.
+#ifndef TARVOHWDB_PLATFORM_XMLINDEX_H
+#define TARVOHWDB_PLATFORM_XMLINDEX_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace TarvoHwDb {
+
+class XmlDocument;
+
+class XmlIndex {
+public:
+    static const std::uint32_t NONE = 0xFFFFFFFFu;
+
+    // ---- While the tree is built ----
+    // Indexes the attribute of this name id from now on. At most 255 names are indexed (a
+    // tag holds the name's ordinal in one byte); any further name is simply not.
+    void indexAttribute(std::uint32_t name);
+    // Room for the occurrences of about this many elements.
+    void reserve(std::size_t occurrences);
+    // One call per attribute that isIndexed, in document order of elements and attributes.
+    void record(std::uint32_t element, std::uint32_t parent, std::uint32_t childName,
+                std::uint32_t attrName, const char* value, std::size_t length);
+    // Gives back room that was reserved and not used (before build adds its tables).
+    void releaseUnusedRoom() const;
+    // Links the recorded occurrences into chains and fills the slot table; tree is the
+    // complete tree they were recorded from.
+    void build(const XmlDocument& tree);
+
+    // ---- Once built ----
+    bool isIndexed(std::uint32_t attrName) const {
+        return attrName < m_ordinal.size() && m_ordinal[attrName] != 0;
+    }
+    // Calls visit(child) for each child of parent named childName whose attribute attrName is
+    // exactly the length bytes at value, in document order. Only for an attribute isIndexed.
+    template <class Visit>
+    void forEach(const XmlDocument& tree, std::uint32_t parent, std::uint32_t childName,
+                 std::uint32_t attrName, const char* value, std::size_t length, Visit visit) const {
+        for (std::uint32_t occ = findChain(tree, parent, childName, attrName, value, length);
+             occ != NONE; occ = m_occurrences[occ].next)
+            visit(m_occurrences[occ].element);
+    }
+
+private:
+    std::uint32_t findChain(const XmlDocument& tree, std::uint32_t parent, std::uint32_t childName,
+                            std::uint32_t attrName, const char* value, std::size_t length) const;
+    bool headMatches(const XmlDocument& tree, std::uint32_t occ, std::uint32_t parent,
+                     std::uint32_t childName, std::uint32_t attrName, const char* value,
+                     std::size_t length) const;
+
+    std::vector<std::uint8_t> m_ordinal;  // per name id: 0, or 1 + its place among the indexed
+    // One per indexed attribute, in document order. Recording gives each its key's hash; build
+    // replaces the hash by the link, in place, so the index needs no more memory at its peak
+    // than recording did, and a chain step reads one place.
+    struct Occurrence {
+        std::uint32_t element;
+        union {
+            std::uint32_t keyHash;  // until build: the hash of its key
+            std::uint32_t next;     // once built: the next occurrence of its key, or NONE
+        };
+    };
+    std::vector<Occurrence> m_occurrences;
+    // The slot table, in two arrays: per slot a 16-bit tag (0 when empty; else 8 bits of the
+    // key's hash above the ordinal of its attribute name) and the key's first occurrence.
+    // Probes read the small tag array and touch the tree only when a tag agrees.
+    std::vector<std::uint16_t> m_tags;
+    std::vector<std::uint32_t> m_slots;
+};
+
+}  // namespace TarvoHwDb
+
+#endif
