@@ -139,6 +139,36 @@ def fmt_x(x, digits=2):
     return "–" if x is None else ("%.*f×" % (digits, x))
 
 
+GEN_HEADING = "## The command-line tool: gen against check"
+GEN_TARGET = "gen, all four outputs for every processor, ≤ 1.5× check, grouped-10000"
+
+
+def update_gen_section(results, out):
+    """Rewrites only gen's section and its target row of an existing report."""
+    r = Report.__new__(Report)
+    r.lines, r.checks = [], []
+    r.gen_section(results)
+    with open(out) as f:
+        text = f.read().split("\n")
+    # The section: replaced where it stands, else put before the analysis (or the end).
+    if GEN_HEADING in text:
+        start = text.index(GEN_HEADING) - 1
+        end = next((i for i in range(start + 2, len(text)) if text[i].startswith("## ")), len(text))
+        text[start:end] = r.lines
+    else:
+        at = next((i for i, l in enumerate(text) if l.startswith("## Where the time goes")),
+                  next((i for i, l in enumerate(text) if l.startswith("## How to reproduce")),
+                       len(text)))
+        text[at - 1:at - 1] = r.lines
+    rows = ["| %s | %s | %s | %s | %s |" % c for c in r.checks]
+    text = [l for l in text if not l.startswith("| " + GEN_TARGET.split(",")[0] + ",")]
+    targets = text.index("## Targets")
+    last = next(i for i in range(targets + 4, len(text)) if not text[i].startswith("|"))
+    text[last:last] = rows
+    with open(out, "w") as f:
+        f.write("\n".join(text))
+
+
 def group(n):
     return "{:,}".format(int(n))
 
@@ -357,6 +387,55 @@ class Report:
                "other module connects: lint's unconnected-bus warnings there are true, and the "
                "only diagnostics it reports.")
 
+    def gen_section(self, results):
+        """gen against check, from gen.jsonl; nothing when the tool was not timed."""
+        path = os.path.join(results, "gen.jsonl")
+        if not os.path.exists(path):
+            return
+        best, rounds, loads = {}, 0, []
+        for r in load_jsonl(path):
+            if r["command"] == "load-average":
+                loads.append(r["seconds"])
+                continue
+            key = (r["label"], r["command"])
+            b = best.setdefault(key, dict(r, runs=0))
+            b["seconds"] = min(b["seconds"], r["seconds"])
+            b["peak_kib"] = max(b["peak_kib"], r["peak_kib"])
+            b["runs"] += 1
+            rounds = max(rounds, b["runs"])
+        self.w()
+        self.w(GEN_HEADING)
+        self.w()
+        self.w("`bench/gen_times.py` runs `tarvo-hwdb check FILE` and `tarvo-hwdb gen FILE "
+               "--header hw.h --linker hw.ld --json-out hw.json --depfile hw.d` (every "
+               "processor, all four outputs) in fresh processes of the Release build, taking "
+               "turns, %d rounds; each figure is the best round. gen writes its outputs once into "
+               "an empty folder and once more over them, as a rebuild does: replacing large "
+               "files costs the file system their old pages as well. Peak memory is the "
+               "process's maximum resident set. gen renders its outputs, and the large parts of "
+               "the header and the export, on a few threads; the one-minute load average of the "
+               "shared machine after each design's rounds was %s." % (
+                   rounds, ", ".join("%.1f" % l for l in loads) or "not recorded"))
+        self.w()
+        self.w("| design | check | gen, new outputs | gen / check | gen, replacing them | "
+               "gen / check | check peak | gen peak | outputs |")
+        self.w("|---|---|---|---|---|---|---|---|---|")
+        labels = sorted({label for label, _ in best}, key=lambda l: (l.split("-")[0], int(l.split("-")[1])))
+        for label in labels:
+            c, g, again = (best.get((label, k)) for k in ("check", "gen", "gen-replacing"))
+            if not c or not g:
+                continue
+            ratio = g["seconds"] / c["seconds"]
+            ratio_again = again["seconds"] / c["seconds"] if again else None
+            self.w("| %s | %s | %s | %s | %s | %s | %.0f MB | %.0f MB | %.1f MB |" % (
+                label, fmt_ns(c["seconds"] * 1e9), fmt_ns(g["seconds"] * 1e9), fmt_x(ratio),
+                fmt_ns(again["seconds"] * 1e9) if again else "–", fmt_x(ratio_again),
+                c["peak_kib"] / 1024, g["peak_kib"] / 1024, g["output_bytes"] / 1e6))
+            if label == "grouped-10000":
+                self.check(GEN_TARGET, fmt_x(ratio), "1.5×", ratio <= 1.5,
+                           "new outputs; %s when replacing the outputs of the run before" %
+                           fmt_x(ratio_again))
+
     def diff_section(self):
         runs = load_jsonl(os.path.join(self.results, "diff.jsonl"))
         if not runs:
@@ -452,6 +531,7 @@ class Report:
         self.w("scripts/bench            # N = 100, 1,000, 10,000; writes this file")
         self.w("scripts/bench --scale    # adds N = 100,000 (about 700 MB per layout, several GB of RAM for the peers)")
         self.w("BENCH_MIN_TIME=2 scripts/bench   # longer query runs, less noise")
+        self.w("scripts/bench --gen      # only gen against check; rewrites that section here")
         self.w("```")
         self.w()
         self.w("Generated files and raw results (Google Benchmark JSON, JSON lines) stay in "
@@ -470,7 +550,12 @@ def main():
     ap.add_argument("--results", required=True)
     ap.add_argument("--sizes", required=True, help="the N values, blank-separated")
     ap.add_argument("--out", required=True)
+    ap.add_argument("--gen-only", action="store_true",
+                    help="rewrite only gen's section and target row of an existing --out")
     args = ap.parse_args()
+    if args.gen_only:
+        update_gen_section(args.results, args.out)
+        return
     sizes = [int(s) for s in args.sizes.split()]
     r = Report(args.results, sizes)
     r.load_section()
@@ -479,6 +564,7 @@ def main():
     r.debug_section()
     r.diff_section()
     r.tool_section()
+    r.gen_section(args.results)
     r.analysis_section()
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     r.write(args.out, 100000 in sizes)

@@ -15,13 +15,14 @@ std::unique_ptr<Command> makeDebugCommand();
 std::unique_ptr<Command> makeReportCommand();
 std::unique_ptr<Command> makeDiffCommand();
 std::unique_ptr<Command> makeLintCommand();
+std::unique_ptr<Command> makeGenCommand();
 
 std::vector<std::unique_ptr<Command> > makeCommands() {
     std::vector<std::unique_ptr<Command> > all;
     for (auto make : {makeCheckCommand, makeInfoCommand, makeModulesCommand, makeProcessorsCommand,
                       makePeripheralsCommand, makeParamsCommand, makeMemmapCommand,
                       makeDebugCommand, makeReportCommand, makeDiffCommand,
-                      makeLintCommand})
+                      makeLintCommand, makeGenCommand})
         all.push_back(make());
     return all;
 }

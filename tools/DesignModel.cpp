@@ -22,8 +22,9 @@ std::vector<std::string> texts(const StringList& list) {
     return out;
 }
 
+// The bytes a range spans: one for a range whose base is its high address.
 std::uint64_t displaySize(std::uint32_t base, std::uint32_t high) {
-    return base < high ? std::uint64_t(high) - base + 1 : 0;
+    return base <= high ? std::uint64_t(high) - base + 1 : 0;
 }
 
 RangeRow makeRow(const HwDb& db, const AddrRange& range) {

@@ -41,7 +41,7 @@ struct RangeFilter {
 struct RangeRow {
     std::string module, rangeId;
     std::uint32_t base = 0, high = 0;
-    std::uint64_t size = 0;  // high - base + 1 when base < high (4 GiB for the whole space)
+    std::uint64_t size = 0;  // high - base + 1 when base <= high (4 GiB for the whole space)
     unsigned rangeType = 0, accessType = 0, accessPerm = 0;
     std::string memoryClass;            // of the owning module's type; "" when not queryable
     std::vector<std::size_t> overlaps;  // indexes of the other rows it overlaps

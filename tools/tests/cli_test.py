@@ -221,7 +221,7 @@ class JsonOutput(unittest.TestCase):
         for r in mm["ranges"]:
             self.assertEqual(set(r), {"module", "range", "base", "high", "size", "kind", "access",
                                       "permission", "memory_class", "overlaps"})
-            self.assertEqual(r["size"], r["high"] - r["base"] + 1 if r["base"] < r["high"] else 0)
+            self.assertEqual(r["size"], r["high"] - r["base"] + 1 if r["base"] <= r["high"] else 0)
 
     def test_check(self):
         status, out, _ = run("check", DUAL, FIX + "broken.xml", "--json")

@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""Times the tool's commands on one description, each run a fresh process: `check`, and `gen`
+writing all four outputs for every processor, once into an empty folder and once over the
+outputs of the run before. The commands take turns, round after round, so that a burst of other
+work on the machine spoils one round of each rather than every round of one.
+
+    bench/gen_times.py --tool build/bench/tools/tarvo-hwdb --xml design.xml --label grouped-10000
+Appends one JSON line per run to --out: label, command, seconds, peak_kib, output_bytes.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def timed(args):
+    """(wall seconds, peak resident KiB) of one run of args, which must succeed."""
+    start = time.perf_counter()
+    child = subprocess.Popen(args, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - start
+    if status != 0:
+        sys.exit("tool_times: %s failed (status %d)" % (" ".join(args), status))
+    return seconds, usage.ru_maxrss
+
+
+def gen_args(tool, xml, folder):
+    return [tool, "gen", xml, "--header", os.path.join(folder, "hw.h"),
+            "--linker", os.path.join(folder, "hw.ld"), "--json-out", os.path.join(folder, "hw.json"),
+            "--depfile", os.path.join(folder, "hw.d")]
+
+
+def folder_bytes(folder):
+    return sum(os.path.getsize(os.path.join(folder, f)) for f in os.listdir(folder))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--tool", required=True)
+    ap.add_argument("--xml", required=True)
+    ap.add_argument("--label", required=True)
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--out", required=True)
+    args = ap.parse_args()
+    work = tempfile.mkdtemp(prefix="gen-times-")
+    try:
+        with open(args.out, "a") as out:
+            def record(command, seconds, peak, size=0):
+                out.write(json.dumps({"label": args.label, "command": command, "seconds": seconds,
+                                      "peak_kib": peak, "output_bytes": size}) + "\n")
+
+            for _ in range(args.rounds):
+                record("check", *timed([args.tool, "check", args.xml]))
+                fresh = os.path.join(work, "fresh")
+                shutil.rmtree(fresh, ignore_errors=True)
+                os.makedirs(fresh)
+                seconds, peak = timed(gen_args(args.tool, args.xml, fresh))
+                record("gen", seconds, peak, folder_bytes(fresh))
+                # The same again over the outputs just written, as a rebuild does.
+                seconds, peak = timed(gen_args(args.tool, args.xml, fresh))
+                record("gen-replacing", seconds, peak, folder_bytes(fresh))
+            out.write(json.dumps({"label": args.label, "command": "load-average",
+                                  "seconds": os.getloadavg()[0], "peak_kib": 0,
+                                  "output_bytes": 0}) + "\n")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,34 @@
+// Parameter values that are numbers, read exactly in the notations the library's conversions
+// read, and written back as integer literals that C, C++, the assembler and GNU ld all accept.
+#ifndef TARVOHWDB_TOOLS_NUMBERNOTATION_H
+#define TARVOHWDB_TOOLS_NUMBERNOTATION_H
+
+#include <cstdint>
+#include <string>
+
+namespace TarvoHwDb {
+namespace Tool {
+
+struct ParsedNumber {
+    bool valid = false;     // the text is a number
+    bool negative = false;  // a "-" stood before the digits (and the value is not 0)
+    bool hex = false;       // written with "0x" or "0X"
+    std::uint64_t magnitude = 0;
+};
+
+// Blanks (space, tab, CR, LF) around the text are ignored; one "+" or "-" may stand directly
+// before the digits; "0x"/"0X" and one or more hex digits, or one or more decimal digits.
+// Unlike the library's conversions nothing saturates: a value beyond 64 bits (or below -2^63) is
+// no number at all, and every other number is kept exactly.
+ParsedNumber parseNumber(const char* text);
+
+// The value as a literal: hex (eight digits up to 32 bits) for hex input and for values from
+// 2^31 up, decimal below; negative values in parentheses, "(-5)". No suffix, no cast.
+std::string integerLiteral(const ParsedNumber& number);
+// An address or size: "0x" and at least eight upper-case hex digits.
+std::string hexLiteral(std::uint64_t value);
+
+}  // namespace Tool
+}  // namespace TarvoHwDb
+
+#endif

@@ -1,0 +1,117 @@
+// gen FILE [--processor CPU]... [--header OUT.h] [--linker OUT.ld] [--json-out OUT.json]
+//          [--depfile OUT.d] [--prefix NAME]: the files a board-support build needs, from one
+// load of the description.
+#include <algorithm>
+
+#include "../CHeaderWriter.h"
+#include "../CommandSupport.h"
+#include "../DepfileWriter.h"
+#include "../ExportModel.h"
+#include "../JsonExport.h"
+#include "../LinkerRegionsWriter.h"
+#include "../OutputSet.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+namespace {
+
+class GenCommand : public Command {
+public:
+    const char* name() const override { return "gen"; }
+    const char* summary() const override {
+        return "write a C header, linker regions, a JSON export and a depfile";
+    }
+    void configure(CLI::App& sub) override {
+        sub.add_option("FILE", file_, "hardware description (XML)")->required();
+        sub.add_option("--processor", processors_,
+                       "a processor to generate for (repeatable; default: every processor)")
+            ->allow_extra_args(false);  // one name per --processor: FILE may follow
+        sub.add_option("--header", header_, "write the C header to this file ('-': stdout)");
+        sub.add_option("--linker", linker_,
+                       "write the GNU ld memory regions to this file ('-': stdout)");
+        sub.add_option("--json-out", json_, "write the JSON export to this file ('-': stdout)");
+        sub.add_option("--depfile", depfile_,
+                       "write a Make rule: the files written depend on FILE");
+        prefix_ = sub.add_option("--prefix", prefixText_,
+                                 "begin the header's names with NAME (default: the processor)");
+    }
+    int run(const GlobalOptions&) override {
+        checkOutputs();
+        HeaderOptions headerOptions;
+        headerOptions.prefixGiven = prefix_->count() > 0;
+        headerOptions.prefix = prefixText_;
+        if (!isUsablePrefix(prefixText_))
+            throw ToolError(EXIT_USAGE, "--prefix '" + cell(prefixText_) +
+                                            "' must begin with a letter once upper-cased");
+
+        std::vector<std::string> targets;
+        for (const std::string* path : {&header_, &linker_, &json_})
+            if (!path->empty()) targets.push_back(*path);
+        const std::string rule = depfile_.empty() ? std::string() : renderDepfile(targets, file_);
+
+        LoadResult loaded = openLoaded(file_);
+        checkProcessors(*loaded.db);
+        ExportModel model = gatherExport(loaded, file_, processors_);
+
+        // The outputs share nothing but the model, which stays unchanged: each is rendered
+        // and written on a thread of its own, and they take their names together.
+        OutputSet outputs;
+        if (!header_.empty())
+            outputs.add(header_, [&] { return renderCHeaderPieces(model, headerOptions); });
+        if (!linker_.empty())
+            outputs.add(linker_, [&] { return TextPieces(1, renderLinkerRegions(model)); });
+        if (!json_.empty()) outputs.add(json_, [&] { return renderJsonExportPieces(model); });
+        if (!depfile_.empty()) outputs.add(depfile_, [&] { return TextPieces(1, rule); });
+        outputs.commit();
+        return EXIT_OK;
+    }
+
+private:
+    void checkOutputs() const {
+        std::vector<std::string> paths;
+        for (const std::string* p : {&header_, &linker_, &json_, &depfile_})
+            if (!p->empty()) paths.push_back(*p);
+        if (header_.empty() && linker_.empty() && json_.empty())
+            throw ToolError(EXIT_USAGE,
+                            "gen writes nothing without --header, --linker or --json-out");
+        if (!depfile_.empty() && file_ == "-")
+            throw ToolError(EXIT_USAGE, "--depfile needs a description file, not standard input");
+        if (paths.size() > 1 && std::count(paths.begin(), paths.end(), "-") > 0)
+            throw ToolError(EXIT_USAGE,
+                            "'-' (stdout) can take only one output; name files for the others");
+        std::sort(paths.begin(), paths.end());
+        auto twice = std::adjacent_find(paths.begin(), paths.end());
+        if (twice != paths.end())
+            throw ToolError(EXIT_USAGE, "'" + cell(*twice) + "' is given for two outputs");
+    }
+
+    void checkProcessors(const HwDb& db) {
+        StringList all = db.GetProcessors();
+        if (all.empty())
+            throw ToolError(EXIT_FAILURE_TO_LOAD, file_ + ": the design has no processor");
+        std::vector<std::string> unique;
+        for (const std::string& name : processors_) {
+            requireModule(db, file_, name);
+            bool isProcessor = std::any_of(all.begin(), all.end(),
+                                           [&](const StringBase& s) { return name == s.c_str(); });
+            if (!isProcessor)
+                throw ToolError(EXIT_USAGE, file_ + ": '" + cell(name) + "' is not a processor");
+            if (std::find(unique.begin(), unique.end(), name) == unique.end())
+                unique.push_back(name);
+        }
+        processors_ = unique;
+    }
+
+    std::string file_, header_, linker_, json_, depfile_, prefixText_;
+    std::vector<std::string> processors_;
+    CLI::Option* prefix_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeGenCommand() {
+    return std::make_unique<GenCommand>();
+}
+
+}  // namespace Tool
+}  // namespace TarvoHwDb

@@ -1,0 +1,500 @@
+#!/usr/bin/python3
+"""Tests of tarvo-hwdb gen with the tools that read its outputs: gcc and g++ compile the header
+(C89, C11, C++11, warnings as errors), the assembler reads its values, GNU ld links with the
+regions and readelf shows where the sections went, python3-jsonschema validates the export and
+make reads the depfile. Also: golden outputs, byte-identical output across runs and layouts,
+and the errors (name collisions, overlapping memory, usage) with no file left behind.
+
+    test_gen.py TOOL SOURCE_DIR [unittest arguments]
+With UPDATE_GOLDENS=1 in the environment, the golden files are rewritten instead of compared.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+TOOL = None
+SOURCE = None
+HERE = os.path.dirname(os.path.abspath(__file__))
+GOLDEN = os.path.join(HERE, "golden")
+DUAL = "examples/designs/dual_core.xml"
+FLAT = "examples/designs/flat_single.xml"
+FIX = "tools/tests/fixtures/gen/"
+SCHEMA = "docs/gen-export.schema.json"
+STRICT = ["-Wall", "-Wextra", "-pedantic", "-Werror"]
+
+
+def run(*args, cwd=None):
+    """The tool's (exit status, stdout, stderr), run from the source folder by default."""
+    p = subprocess.run([TOOL, *args], cwd=cwd or SOURCE, capture_output=True, text=True,
+                       timeout=120)
+    return p.returncode, p.stdout, p.stderr
+
+
+def gen(test, *args):
+    status, out, err = run("gen", *args)
+    test.assertEqual((status, err), (0, ""))
+    return out
+
+
+def need(*programs):
+    for p in programs:
+        if not shutil.which(p):
+            raise unittest.SkipTest(p + " is not installed")
+
+
+def tool(test, *args, cwd=None, ok=True):
+    p = subprocess.run(list(args), cwd=cwd, capture_output=True, text=True, timeout=120)
+    if ok:
+        test.assertEqual(p.returncode, 0, " ".join(args) + "\n" + p.stdout + p.stderr)
+    return p
+
+
+def macros(header):
+    """(name, value text) of every #define with a value, in order."""
+    found = []
+    for line in header.splitlines():
+        m = re.match(r"#define (\w+) +(.*?)( /\*.*\*/)?$", line)
+        if m:
+            found.append((m.group(1), m.group(2)))
+    return found
+
+
+def library_number(text):
+    """A parameter value as the library's notations read it, or None."""
+    m = re.fullmatch(r"[ \t\r\n]*([+-]?)(0[xX][0-9a-fA-F]+|[0-9]+)[ \t\r\n]*", text)
+    if not m:
+        return None
+    value = int(m.group(2), 16) if m.group(2)[:2] in ("0x", "0X") else int(m.group(2), 10)
+    return -value if m.group(1) == "-" else value
+
+
+def to_flat(grouped_path, flat_path):
+    """The same design in the flat layout (format version 1.1)."""
+    tree = ET.parse(grouped_path)
+    root = tree.getroot()
+    root.set("QLNVERSION", "1.1")
+    for module in root.iter("MODULE"):
+        for group in ("PARAMETERS", "BUSINTERFACES", "PORTS"):
+            for g in module.findall(group):
+                index = list(module).index(g)
+                module.remove(g)
+                for k, child in enumerate(list(g)):
+                    module.insert(index + k, child)
+        for peripherals in module.findall("PERIPHERALS"):
+            for p in peripherals.findall("PERIPHERAL"):
+                p.tag = "MODULE"
+        for r in module.iter("MEMRANGE"):
+            for s in r.findall("SLAVES"):
+                s.tag = "SLVINTERFACES"
+    tree.write(flat_path, encoding="UTF-8", xml_declaration=True)
+
+
+# (golden file, gen arguments); the output goes to stdout.
+GOLDEN_CASES = [
+    ("dual_core.gen-kv_cpu0.h", [DUAL, "--processor", "kv_cpu0", "--header", "-"]),
+    ("dual_core.gen-kv_cpu0.ld", [DUAL, "--processor", "kv_cpu0", "--linker", "-"]),
+    ("dual_core.gen.h", [DUAL, "--prefix", "board", "--header", "-"]),
+    ("dual_core.gen.json", [DUAL, "--json-out", "-"]),
+    ("flat_single.gen.ld", [FLAT, "--linker", "-"]),
+    ("odd_names.gen.h", [FIX + "odd_names.xml", "--header", "-"]),
+]
+
+
+class GoldenOutput(unittest.TestCase):
+    def test_outputs_match_golden_files(self):
+        update = os.environ.get("UPDATE_GOLDENS") == "1"
+        for name, args in GOLDEN_CASES:
+            with self.subTest(golden=name):
+                out = gen(self, *args)
+                path = os.path.join(GOLDEN, name)
+                if update:
+                    with open(path, "w", encoding="utf-8") as f:
+                        f.write(out)
+                    continue
+                with open(path, encoding="utf-8") as f:
+                    self.assertEqual(out, f.read(), "tools/tests/update-goldens rewrites " + name)
+
+
+class Header(unittest.TestCase):
+    """The header as compilers and the assembler read it."""
+
+    def setUp(self):
+        need("gcc", "g++")
+        self.tmp = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.tmp)
+
+    def write(self, name, text):
+        path = os.path.join(self.tmp, name)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+        return path
+
+    def header(self, *args):
+        path = os.path.join(self.tmp, "hw.h")
+        gen(self, *args, "--header", path)
+        with open(path, encoding="utf-8") as f:
+            return path, f.read()
+
+    def test_compiles_cleanly_as_c89_c11_and_cpp11(self):
+        for design in [DUAL, FLAT, FIX + "odd_names.xml"]:
+            path, _ = self.header(design)
+            source = self.write("use.c", '#include "hw.h"\n#include "hw.h"\nint main(void) { return 0; }\n')
+            for compiler, std in [("gcc", "-std=c89"), ("gcc", "-std=c11"), ("g++", "-std=c++11")]:
+                with self.subTest(design=design, std=std):
+                    lang = ["-x", "c++"] if compiler == "g++" else []
+                    tool(self, compiler, std, *STRICT, *lang, "-fsyntax-only", source, cwd=self.tmp)
+
+    def test_values_printed_by_a_program_are_the_librarys_answers(self):
+        path, text = self.header(DUAL, "--processor", "kv_cpu0")
+        found = dict(macros(text))
+        numeric = [n for n, v in found.items() if not v.startswith('"')]
+        program = ['#include <stdio.h>', '#include "hw.h"', "int main(void) {"]
+        program += ['  printf("%s %lld\\n", "{0}", (long long)({0}));'.format(n) for n in numeric]
+        program += ['  printf("%s %s\\n", "{0}", {0});'.format(n) for n in found if n not in numeric]
+        program += ["  return 0;", "}"]
+        source = self.write("print.c", "\n".join(program) + "\n")
+        exe = os.path.join(self.tmp, "print")
+        tool(self, "gcc", "-std=c11", *STRICT, source, "-o", exe)
+        printed = dict(line.split(" ", 1) for line in tool(self, exe).stdout.splitlines())
+
+        memmap = json.loads(run("memmap", DUAL, "kv_cpu0", "--json")[1])
+        for r in memmap["ranges"]:
+            stem = "KV_CPU0_" + r["module"].upper()
+            self.assertEqual(int(printed[stem + "_BASE"]), r["base"])
+            self.assertEqual(int(printed[stem + "_HIGH"]), r["high"])
+            self.assertEqual(int(printed[stem + "_SIZE"]), r["size"])
+        for module in json.loads(run("peripherals", DUAL, "kv_cpu0", "--json")[1])["peripherals"]:
+            stem = "KV_CPU0_" + module.upper()
+            self.assertEqual(printed[stem + "_EXISTS"], "1")
+            for p in json.loads(run("params", DUAL, module, "--json")[1])["parameters"]:
+                name = stem + "_" + p["name"][2:]
+                number = library_number(p["value"])
+                if number is None:
+                    self.assertNotIn(name, printed)
+                else:
+                    self.assertEqual(int(printed[name]), number, name)
+        info = json.loads(run("info", DUAL, "--json")[1])
+        self.assertEqual(printed["KV_CPU0_FPGA_DEVICE"], info["device"])
+        self.assertEqual(printed["KV_CPU0_FPGA_SPEED_GRADE"], info["speed_grade"])
+        self.assertEqual(printed["KV_CPU0_DDR3_CTRL_MEMORY_CLASS"], "EXT_DRAM")
+
+    def test_odd_texts_reach_c_exactly(self):
+        path, text = self.header(FIX + "odd_names.xml")
+        source = self.write("odd.c", '#include <stdio.h>\n#include "hw.h"\nint main(void) {\n'
+                            '  fputs(CPU_0_FPGA_DEVICE, stdout); putchar(0);\n'
+                            '  fputs(CPU_0_FPGA_PACKAGE, stdout); putchar(0);\n'
+                            '  fputs(CPU_0_FPGA_SPEED_GRADE, stdout); putchar(0);\n'
+                            '  printf("%lld %lld %llu", (long long)CPU_0_RAM__X___NEG,'
+                            ' (long long)CPU_0_RAM__X___NEG_HEX, (unsigned long long)CPU_0_RAM__X___BIG);\n'
+                            "  return 0;\n}\n")
+        exe = os.path.join(self.tmp, "odd")
+        tool(self, "gcc", "-std=c89", *STRICT, "-Wno-long-long", source, "-o", exe)
+        out = subprocess.run([exe], capture_output=True, check=True).stdout
+        self.assertEqual(out.split(b"\0"), ['kc7"x\\100t??='.encode(), "ç\ns".encode(),
+                                            b"-1 */ #error", b"-2147483648 -16 18446744073709551615"])
+        self.assertNotIn("C_TOO_BIG", text)
+        self.assertNotIn("HALF", text)
+        self.assertNotIn("GHOST", text)
+        self.assertIn("#define CPU_0_RAM__X___OCTAL_LOOKING   755\n", text)
+
+    def test_assembler_reads_every_value(self):
+        path, text = self.header(DUAL)
+        numeric = [(n, v) for n, v in macros(text) if not v.startswith('"')]
+        lines = ['#include "hw.h"'] + [".set v_{0}, {0}".format(n) for n, _ in numeric]
+        lines += [".globl v_{0}".format(n) for n, _ in numeric]
+        source = self.write("values.S", "\n".join(lines) + "\n")
+        obj = os.path.join(self.tmp, "values.o")
+        tool(self, "gcc", "-c", source, "-o", obj, cwd=self.tmp)
+        symbols = {}
+        for line in tool(self, "nm", obj).stdout.splitlines():
+            value, _, name = line.split()
+            symbols[name[2:]] = int(value, 16)
+        program = ['#include <stdio.h>', '#include "hw.h"', "int main(void) {"]
+        program += ['  printf("%s %llu\\n", "{0}", (unsigned long long)({0}));'.format(n)
+                    for n, _ in numeric]
+        program += ["  return 0;", "}"]
+        exe = os.path.join(self.tmp, "values")
+        tool(self, "gcc", "-std=c11", self.write("values.c", "\n".join(program) + "\n"), "-o", exe)
+        for line in tool(self, exe).stdout.splitlines():
+            name, value = line.split()
+            self.assertEqual(symbols[name], int(value) % 2**64, name)
+        self.assertEqual(len(symbols), len(numeric))
+
+
+LINK_SCRIPT = """INCLUDE regions.ld
+ENTRY(_start)
+SECTIONS
+{
+  .text : { *(.text*) } > ILMB_CNTLR_DLMB_CNTLR
+  .rodata : { *(.rodata*) } > FLASH_EMC
+  .data : { *(.data*) } > DDR3_CTRL
+  .bss : { *(.bss*) } > DDR3_CTRL
+  /DISCARD/ : { *(.comment) *(.note*) *(.eh_frame*) }
+}
+"""
+
+FREESTANDING = """extern char __DDR3_CTRL_start[], __DDR3_CTRL_size[];
+const char greeting[] = "hello";
+int counter = 5;
+char *heap[] = {__DDR3_CTRL_start, __DDR3_CTRL_size};
+void _start(void) { for (;;) counter += greeting[counter & 3]; }
+"""
+
+
+class LinkerRegions(unittest.TestCase):
+    """GNU ld links a freestanding program with the regions, and places it by them."""
+
+    def setUp(self):
+        need("gcc", "ld", "readelf")
+        self.tmp = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.tmp)
+        gen(self, DUAL, "--processor", "kv_cpu0", "--linker", os.path.join(self.tmp, "regions.ld"))
+        with open(os.path.join(self.tmp, "link.ld"), "w") as f:
+            f.write(LINK_SCRIPT)
+
+    def link(self, extra_source=""):
+        source = os.path.join(self.tmp, "prog.c")
+        with open(source, "w") as f:
+            f.write(FREESTANDING + extra_source)
+        tool(self, "gcc", "-c", "-ffreestanding", "-fno-pic", "-fno-asynchronous-unwind-tables",
+             "-O1", source, "-o", os.path.join(self.tmp, "prog.o"))
+        return subprocess.run(["ld", "-nostdlib", "-no-pie", "-T", "link.ld", "prog.o", "-o",
+                               "prog.elf"], cwd=self.tmp, capture_output=True, text=True)
+
+    def test_sections_land_at_their_regions(self):
+        p = self.link()
+        self.assertEqual(p.returncode, 0, p.stderr)
+        sections = {}
+        for line in tool(self, "readelf", "-S", "-W", os.path.join(self.tmp, "prog.elf")).stdout.splitlines():
+            m = re.match(r"\s*\[\s*\d+\]\s+(\S+)\s+\S+\s+([0-9a-f]+)", line)
+            if m:
+                sections[m.group(1)] = int(m.group(2), 16)
+        self.assertEqual(sections[".text"], 0x00000000)
+        self.assertEqual(sections[".rodata"], 0x60000000)
+        self.assertEqual(sections[".data"], 0x80000000)
+        symbols = {}
+        for line in tool(self, "readelf", "-s", "-W", os.path.join(self.tmp, "prog.elf")).stdout.splitlines():
+            parts = line.split()
+            if len(parts) == 8 and parts[0][:-1].isdigit():
+                symbols[parts[7]] = int(parts[1], 16)
+        self.assertEqual(symbols["__DDR3_CTRL_start"], 0x80000000)
+        self.assertEqual(symbols["__DDR3_CTRL_size"], 0x40000000)
+
+    def test_a_section_too_large_for_its_region_fails_the_link(self):
+        p = self.link("char table[0x20000] = {1};\n"
+                      "char *rom(void) { return table; }\n")
+        self.assertEqual(p.returncode, 0, p.stderr)  # 128 KiB of data fit the 1 GiB DRAM
+        with open(os.path.join(self.tmp, "link.ld"), "w") as f:
+            f.write(LINK_SCRIPT.replace("} > DDR3_CTRL\n  .bss", "} > ILMB_CNTLR_DLMB_CNTLR\n  .bss"))
+        p = self.link("char table[0x20000] = {1};\n")
+        self.assertNotEqual(p.returncode, 0)
+        self.assertIn("ILMB_CNTLR_DLMB_CNTLR", p.stderr)
+        self.assertIn("overflowed", p.stderr)
+
+    def test_attributes_and_order(self):
+        regions = gen(self, DUAL, "--processor", "kv_cpu0", "--linker", "-")
+        rows = re.findall(r"^  (\w+) \((\w+)\) : ORIGIN = (0x[0-9A-F]+), LENGTH = (0x[0-9A-F]+)",
+                          regions, re.M)
+        self.assertEqual([(n, a) for n, a, _, _ in rows],
+                         [("ILMB_CNTLR_DLMB_CNTLR", "rwx"), ("FLASH_EMC", "rx"), ("DDR3_CTRL", "rwx")])
+        origins = [int(o, 16) for _, _, o, _ in rows]
+        self.assertEqual(origins, sorted(origins))
+        self.assertIn("(instruction port) and dlmb_cntlr.BASEADDR (data port)", regions)
+
+
+class JsonExport(unittest.TestCase):
+    def test_validates_against_the_shipped_schema(self):
+        try:
+            import jsonschema
+        except ImportError:
+            self.skipTest("python3-jsonschema is not installed")
+        with open(os.path.join(SOURCE, SCHEMA)) as f:
+            schema = json.load(f)
+        jsonschema.Draft202012Validator.check_schema(schema)
+        validator = jsonschema.Draft202012Validator(schema)
+        for design in [DUAL, FLAT, FIX + "odd_names.xml", FIX + "overlap.xml"]:
+            with self.subTest(design=design):
+                document = json.loads(gen(self, design, "--json-out", "-"))
+                validator.validate(document)
+
+    def test_agrees_with_the_other_commands(self):
+        document = json.loads(gen(self, DUAL, "--json-out", "-"))
+        processors = json.loads(run("processors", DUAL, "--json")[1])
+        for mine, theirs in zip(document["processors"], processors):
+            self.assertEqual({k: mine[k] for k in theirs}, theirs)
+            memmap = json.loads(run("memmap", DUAL, mine["instance"], "--json")[1])
+            self.assertEqual(mine["ranges"], memmap["ranges"])
+        modules = {m["instance"]: m for m in json.loads(run("modules", DUAL, "--json")[1])}
+        for m in document["modules"]:
+            self.assertEqual({k: m[k] for k in modules[m["instance"]]}, modules[m["instance"]])
+            params = json.loads(run("params", DUAL, m["instance"], "--json")[1])["parameters"]
+            self.assertEqual([{"name": p["name"], "value": p["value"]} for p in m["parameters"]],
+                             params)
+            for p in m["parameters"]:
+                self.assertEqual(p["number"], library_number(p["value"]))
+
+    def test_a_peripheral_no_module_carries_has_nulls(self):
+        document = json.loads(gen(self, FIX + "odd_names.xml", "--json-out", "-"))
+        ghost = [m for m in document["modules"] if m["instance"] == "ghost"]
+        self.assertEqual(ghost, [{"class": None, "exists": False, "instance": "ghost",
+                                  "memory_class": None, "parameters": [], "type": None,
+                                  "version": None}])
+
+
+MAKEFILE = """all: out/hw.h
+out/hw.h:
+\t@echo REGENERATE
+-include out/hw.d
+"""
+
+
+class Depfile(unittest.TestCase):
+    def test_make_rebuilds_only_when_the_description_changes(self):
+        need("make")
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = os.path.join(tmp, "my design")
+            os.makedirs(folder)
+            os.makedirs(os.path.join(tmp, "out"))
+            design = os.path.join(folder, "dual core.xml")
+            shutil.copy(os.path.join(SOURCE, DUAL), design)
+            with open(os.path.join(tmp, "Makefile"), "w") as f:
+                f.write(MAKEFILE)
+            status, _, err = run("gen", "my design/dual core.xml", "--header", "out/hw.h",
+                                 "--linker", "out/hw.ld", "--depfile", "out/hw.d", cwd=tmp)
+            self.assertEqual((status, err), (0, ""))
+            with open(os.path.join(tmp, "out", "hw.d")) as f:
+                self.assertEqual(f.read(), "out/hw.h out/hw.ld: my\\ design/dual\\ core.xml\n")
+            os.utime(design, (1000, 1000))
+            self.assertNotIn("REGENERATE", tool(self, "make", "-n", cwd=tmp).stdout)
+            os.utime(design, None)
+            for output in ("hw.h", "hw.ld"):
+                os.utime(os.path.join(tmp, "out", output), (2000, 2000))
+            self.assertIn("REGENERATE", tool(self, "make", "-n", cwd=tmp).stdout)
+
+
+class ByteIdentity(unittest.TestCase):
+    def outputs(self, design, tmp, tag):
+        paths = [os.path.join(tmp, tag + suffix) for suffix in (".h", ".ld", ".json")]
+        status, _, err = run("gen", design, "--header", paths[0], "--linker", paths[1],
+                             "--json-out", paths[2])
+        self.assertEqual((status, err), (0, ""))
+        result = []
+        for p in paths:
+            with open(p, "rb") as f:
+                result.append(f.read())
+        return result
+
+    def test_same_bytes_across_runs_and_layouts(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            designs = []
+            for layout in ("grouped", "flat"):
+                os.makedirs(os.path.join(tmp, layout))
+            shutil.copy(os.path.join(SOURCE, DUAL), os.path.join(tmp, "grouped", "design.xml"))
+            to_flat(os.path.join(SOURCE, DUAL), os.path.join(tmp, "flat", "design.xml"))
+            generator = os.path.join(SOURCE, "bench", "gen_description.py")
+            for layout in ("grouped", "flat"):
+                os.makedirs(os.path.join(tmp, "bench-" + layout))
+                subprocess.run([sys.executable, generator, "--modules", "300", "--layout", layout,
+                                "-o", os.path.join(tmp, "bench-" + layout, "design.xml")],
+                               check=True)
+            for pair in (("grouped", "flat"), ("bench-grouped", "bench-flat")):
+                first = self.outputs(os.path.join(tmp, pair[0], "design.xml"), tmp, pair[0])
+                again = self.outputs(os.path.join(tmp, pair[0], "design.xml"), tmp, pair[0] + "2")
+                other = self.outputs(os.path.join(tmp, pair[1], "design.xml"), tmp, pair[1])
+                with self.subTest(designs=pair):
+                    self.assertEqual(first, again)
+                    self.assertEqual(first, other)
+                    self.assertGreater(len(first[0]), 1000)
+
+
+# (arguments after "gen", exit status, pattern the one line on stderr must match)
+FAILURES = [
+    ([FIX + "collision.xml", "--header", "{out}/hw.h"], 1,
+     r"collision\.xml: header name CPU_UART_0_BASE stands for both the base of range "
+     r"uart-0\.BASEADDR of cpu and the base of range uart_0\.BASEADDR of cpu$"),
+    ([FIX + "overlap.xml", "--header", "{out}/hw.h", "--linker", "{out}/hw.ld"], 1,
+     r"overlap\.xml: memory ranges ddr\.S_AXI_BASEADDR \(0x80000000-0x8FFFFFFF\) and "
+     r"flash\.MEM0_BASEADDR \(0x8F000000-0x90FFFFFF\) overlap in the memory map of cpu$"),
+    ([DUAL, "--prefix", "board", "--processor", "kv_cpu0", "--processor", "kv_cpu0",
+      "--header", "{out}/hw.h", "--linker", "{out}/no/such/dir/hw.ld"], 1,
+     r"\S+/no/such/dir/hw\.ld: cannot write: "),
+    ([DUAL, "--processor", "nobody", "--header", "{out}/hw.h"], 2,
+     r"tarvo-hwdb: .*dual_core\.xml: no module named 'nobody'$"),
+    ([DUAL, "--processor", "uart0", "--header", "{out}/hw.h"], 2,
+     r"tarvo-hwdb: .*dual_core\.xml: 'uart0' is not a processor$"),
+    ([DUAL], 2, r"tarvo-hwdb: gen writes nothing without --header, --linker or --json-out$"),
+    ([DUAL, "--depfile", "{out}/hw.d"], 2, r"tarvo-hwdb: gen writes nothing"),
+    ([DUAL, "--header", "-", "--linker", "{out}/hw.ld"], 2,
+     r"tarvo-hwdb: '-' \(stdout\) can take only one output"),
+    ([DUAL, "--header", "{out}/x", "--json-out", "{out}/x"], 2,
+     r"tarvo-hwdb: '\S+/x' is given for two outputs$"),
+    ([DUAL, "--prefix", "9lives", "--header", "{out}/hw.h"], 2,
+     r"tarvo-hwdb: --prefix '9lives' must begin with a letter"),
+    ([DUAL, "--header", "{out}/hw\nh", "--depfile", "{out}/hw.d"], 2,
+     r"tarvo-hwdb: a depfile cannot name a path with a line break in it$"),
+    (["tools/tests/fixtures/broken.xml", "--header", "{out}/hw.h"], 1,
+     r"tools/tests/fixtures/broken\.xml:6:5: mismatched tag"),
+    ([FIX + "digits.xml", "--header", "{out}/hw.h"], 1,
+     r"digits\.xml: header name '0CPU_DIGITS_H' for the include guard is no C identifier "
+     r"\(give --prefix a leading letter\)$"),
+    ([FIX + "digits.xml", "--prefix", "", "--header", "{out}/hw.h"], 1,
+     r"digits\.xml: header name '0CPU' for the presence of module 0cpu of 0cpu is no C identifier"),
+    ([FIX + "digits.xml", "--prefix", "hw", "--json-out", "{out}/hw.json", "--header",
+      "{out}/hw.h"], 1,
+     r"digits\.xml: range lowhigh\.BASEADDR of 0cpu ends at 0x0000FFFF, below its base 0x00100000$"),
+    ([FIX + "unnamed.xml", "--header", "{out}/hw.h"], 1,
+     r"unnamed\.xml: range \.BASEADDR of cpu names no module, so it has no name in the header$"),
+    ([FIX + "unnamed.xml", "--linker", "{out}/hw.ld"], 1,
+     r"unnamed\.xml: memory range \.BASEADDR \(0x00000000-0x0000FFFF\) names no module in the "
+     r"memory map of cpu$"),
+    ([FIX + "digits.xml", "--linker", "{out}/hw.ld"], 1,
+     r"digits\.xml: region name '7SEG' of range 7seg\.BASEADDR of 0cpu does not begin with a letter$"),
+]
+
+
+class Errors(unittest.TestCase):
+    def test_errors_are_one_line_and_leave_no_file_behind(self):
+        for args, expected, pattern in FAILURES:
+            with self.subTest(args=args), tempfile.TemporaryDirectory() as out:
+                status, stdout, err = run("gen", *[a.replace("{out}", out) for a in args])
+                self.assertEqual(status, expected, err)
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertRegex(err.rstrip("\n"), pattern)
+                self.assertEqual(stdout, "")
+                self.assertEqual(os.listdir(out), [])
+
+    def test_a_failed_run_leaves_the_previous_outputs_as_they_were(self):
+        with tempfile.TemporaryDirectory() as out:
+            header = os.path.join(out, "hw.h")
+            with open(header, "w") as f:
+                f.write("old\n")
+            status, _, _ = run("gen", FIX + "overlap.xml", "--header", header, "--linker",
+                               os.path.join(out, "hw.ld"))
+            self.assertEqual(status, 1)
+            with open(header) as f:
+                self.assertEqual(f.read(), "old\n")
+            self.assertEqual(sorted(os.listdir(out)), ["hw.h"])
+
+    def test_options_may_stand_before_the_file(self):
+        self.assertEqual(gen(self, "--processor", "kv_cpu0", DUAL, "--header", "-"),
+                         gen(self, DUAL, "--processor", "kv_cpu0", "--header", "-"))
+
+    def test_listed_in_help(self):
+        status, out, _ = run("--help")
+        self.assertIn("gen", out)
+        status, out, _ = run("gen", "--help")
+        self.assertEqual(status, 0)
+        for option in ("--processor", "--header", "--linker", "--json-out", "--depfile", "--prefix"):
+            self.assertIn(option, out)
+
+
+if __name__ == "__main__":
+    TOOL = os.path.abspath(sys.argv[1])
+    SOURCE = os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
