@@ -19,8 +19,14 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/TarvoHwDbConfigVersion.cm
 install(FILES ${PROJECT_BINARY_DIR}/TarvoHwDbConfig.cmake
   ${PROJECT_BINARY_DIR}/TarvoHwDbConfigVersion.cmake DESTINATION ${config_dir})
 
-# The .pc file finds its prefix from where it lies, so an installed tree can move.
-file(RELATIVE_PATH pc_to_prefix "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
-set(PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
+# The .pc file finds its prefix from where it lies, so an installed tree can move; installed
+# into the system (the Debian packages) it names /usr, whose flags pkg-config leaves out.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(PC_PREFIX /usr)
+else()
+  file(RELATIVE_PATH pc_to_prefix "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
+  string(REGEX REPLACE "/$" "" pc_to_prefix "${pc_to_prefix}")
+  set(PC_PREFIX "\${pcfiledir}/${pc_to_prefix}")
+endif()
 configure_file(cmake/tarvo-hwdb.pc.in ${PROJECT_BINARY_DIR}/tarvo-hwdb.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tarvo-hwdb.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

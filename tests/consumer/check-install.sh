@@ -17,8 +17,12 @@ out=$("$work/cmake-host/consumer" "$example")
 echo "cmake host: $out"
 
 pcdir=$(dirname "$(find "$prefix" -name tarvo-hwdb.pc | head -n 1)")
-flags=$(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs tarvo-hwdb)
-libdir=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=libdir tarvo-hwdb)
+# The .pc file finds its prefix from where it lies, except in a tree built for /usr (the Debian
+# packages), where it names /usr: there the scratch prefix stands in for it.
+pc=(env PKG_CONFIG_PATH="$pcdir" pkg-config)
+grep -q '^prefix=${pcfiledir}/' "$pcdir/tarvo-hwdb.pc" || pc+=(--define-variable=prefix="$prefix")
+flags=$("${pc[@]}" --cflags --libs tarvo-hwdb)
+libdir=$("${pc[@]}" --variable=libdir tarvo-hwdb)
 # The headers are C++11: a host on an older standard must still compile against them.
 c++ -std=c++11 -Wall -Wextra -Werror "$source/consumer.cpp" $flags -Wl,-rpath,"$libdir" \
   -o "$work/pc-host"

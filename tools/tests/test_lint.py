@@ -344,7 +344,12 @@ class Sarif(unittest.TestCase):
         schema = os.path.join(SOURCE, SARIF_TOOLS, "sarif-multitool-linux", "sarif-2.1.0.json")
         multitool = os.path.join(SOURCE, SARIF_TOOLS, "sarif-multitool-linux", "Sarif.Multitool")
         if not os.path.exists(multitool):
-            self.fail("the SARIF validator is not installed: run scripts/deps test")
+            # Like the browser tests: skipped where the npm packages cannot be (the Debian
+            # package build), failed under CI, where scripts/deps installs them.
+            missing = "the SARIF validator is not installed: run scripts/deps test"
+            if os.environ.get("CI"):
+                self.fail(missing)
+            self.skipTest(missing)
         with tempfile.TemporaryDirectory() as tmp:
             path, log = self.write_log(tmp)
             # The 2.1.0 schema first, then the validator's own rules.
