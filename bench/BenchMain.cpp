@@ -10,33 +10,32 @@
 // (an existing instance, a parameter it lacks), and for each "call" line of the key file
 //     Call/QUERY(ARGS)/tarvohwdb/LABEL     that one call, again and again
 // (the wildcard reads on every design, the calls that gen_pathological.py chose on its own).
-#include "Loaders.h"
-
 #include <TarvoHwDb/HwDb.h>
-
 #include <benchmark/benchmark.h>
-#include <pugixml.hpp>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <pugixml.hpp>
 #include <random>
 #include <sstream>
-#include <sys/stat.h>
 #include <unordered_map>
+
+#include "Loaders.h"
 
 using TarvoHwDb::StringBase;
 
 namespace {
 
 struct Keys {
-    std::vector<std::string> modules;                           // existing instances
-    std::vector<std::pair<std::string, std::string> > params;   // existing (instance, name)
+    std::vector<std::string> modules;                          // existing instances
+    std::vector<std::pair<std::string, std::string> > params;  // existing (instance, name)
     std::vector<std::string> processors;
-    std::vector<std::string> debug;                             // debug module instances
-    std::vector<std::vector<std::string> > calls;               // query name, then arguments
+    std::vector<std::string> debug;                // debug module instances
+    std::vector<std::vector<std::string> > calls;  // query name, then arguments
 };
 
 // The same lookups by plain hash maps: the floor for a lookup by name.
@@ -99,10 +98,14 @@ Keys readKeys(const std::string& path) {
         std::getline(fields, kind, '\t');
         std::getline(fields, a, '\t');
         std::getline(fields, b, '\t');
-        if (kind == "module") keys.modules.push_back(a);
-        else if (kind == "param") keys.params.emplace_back(a, b);
-        else if (kind == "proc") keys.processors.push_back(a);
-        else if (kind == "debug") keys.debug.push_back(a);
+        if (kind == "module")
+            keys.modules.push_back(a);
+        else if (kind == "param")
+            keys.params.emplace_back(a, b);
+        else if (kind == "proc")
+            keys.processors.push_back(a);
+        else if (kind == "debug")
+            keys.debug.push_back(a);
         else if (kind == "call") {
             std::vector<std::string> call{a};
             if (!b.empty()) call.push_back(b);
@@ -145,7 +148,9 @@ std::vector<StringBase> asStrings(const std::vector<std::string>& v) {
     return out;
 }
 
-double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double minimum(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
 
 // ---- load ------------------------------------------------------------------------------------
 
@@ -233,9 +238,8 @@ void registerTarvo(Design& d) {
         add(std::string("HasComponent/") + which.first + "/tarvohwdb", d,
             [p, keys](benchmark::State& s) {
                 TarvoHwDb::HwDb& db = p->database();
-                cycle(s, *keys, [&](const StringBase& k) {
-                    benchmark::DoNotOptimize(db.HasComponent(k));
-                });
+                cycle(s, *keys,
+                      [&](const StringBase& k) { benchmark::DoNotOptimize(db.HasComponent(k)); });
             });
     }
 
@@ -248,7 +252,8 @@ void registerTarvo(Design& d) {
             returned += r.size();
             benchmark::DoNotOptimize(r.data());
         });
-        s.counters["returned"] = benchmark::Counter(double(returned), benchmark::Counter::kAvgIterations);
+        s.counters["returned"] =
+            benchmark::Counter(double(returned), benchmark::Counter::kAvgIterations);
     });
     add("GetAddressRanges/hit/tarvohwdb", d, [p, procs](benchmark::State& s) {
         TarvoHwDb::HwDb& db = p->database();
@@ -258,21 +263,23 @@ void registerTarvo(Design& d) {
             returned += r.size();
             benchmark::DoNotOptimize(r.data());
         });
-        s.counters["returned"] = benchmark::Counter(double(returned), benchmark::Counter::kAvgIterations);
+        s.counters["returned"] =
+            benchmark::Counter(double(returned), benchmark::Counter::kAvgIterations);
     });
     for (const std::string& debug : d.keys.debug) {
         const StringBase name(debug.c_str());
-        add("GetDebugConnectedProcessors/" + debug + "/tarvohwdb", d, [p, name](benchmark::State& s) {
-            TarvoHwDb::HwDb& db = p->database();
-            std::size_t returned = 0;
-            for (auto _ : s) {
-                TarvoHwDb::StringList r = db.GetDebugConnectedProcessors(name);
-                returned += r.size();
-                benchmark::DoNotOptimize(r.data());
-            }
-            s.counters["returned"] =
-                benchmark::Counter(double(returned), benchmark::Counter::kAvgIterations);
-        });
+        add("GetDebugConnectedProcessors/" + debug + "/tarvohwdb", d,
+            [p, name](benchmark::State& s) {
+                TarvoHwDb::HwDb& db = p->database();
+                std::size_t returned = 0;
+                for (auto _ : s) {
+                    TarvoHwDb::StringList r = db.GetDebugConnectedProcessors(name);
+                    returned += r.size();
+                    benchmark::DoNotOptimize(r.data());
+                }
+                s.counters["returned"] =
+                    benchmark::Counter(double(returned), benchmark::Counter::kAvgIterations);
+            });
     }
 }
 
@@ -281,14 +288,17 @@ void registerTarvo(Design& d) {
 typedef std::function<std::size_t(const TarvoHwDb::HwDb&, const std::vector<StringBase>&)> Call;
 typedef std::vector<StringBase> Args;
 
-std::size_t one(const StringBase& value) { return value.empty() ? 0 : 1; }
+std::size_t one(const StringBase& value) {
+    return value.empty() ? 0 : 1;
+}
 
 // Per query name: the number of arguments and the call.
 const std::map<std::string, std::pair<std::size_t, Call> >& callable() {
     using TarvoHwDb::HwDb;
     static const std::map<std::string, std::pair<std::size_t, Call> > calls = {
         {"GetParameterStrValue",
-         {2, [](const HwDb& db, const Args& a) { return one(db.GetParameterStrValue(a[0], a[1])); }}},
+         {2,
+          [](const HwDb& db, const Args& a) { return one(db.GetParameterStrValue(a[0], a[1])); }}},
         {"GetComponentType",
          {1, [](const HwDb& db, const Args& a) { return one(db.GetComponentType(a[0])); }}},
         {"GetComponentVersion",
@@ -298,10 +308,13 @@ const std::map<std::string, std::pair<std::size_t, Call> >& callable() {
         {"GetPeripherals",
          {1, [](const HwDb& db, const Args& a) { return db.GetPeripherals(a[0]).size(); }}},
         {"GetAddressRanges",
-         {1, [](const HwDb& db, const Args& a) { return db.GetAddressRanges(a[0], 0, 0, 0).size(); }}},
+         {1,
+          [](const HwDb& db, const Args& a) { return db.GetAddressRanges(a[0], 0, 0, 0).size(); }}},
         {"GetDebugConnectedProcessors",
-         {1, [](const HwDb& db, const Args& a) { return db.GetDebugConnectedProcessors(a[0]).size(); }}},
-        {"GetProcessors", {0, [](const HwDb& db, const Args&) { return db.GetProcessors().size(); }}},
+         {1, [](const HwDb& db,
+                const Args& a) { return db.GetDebugConnectedProcessors(a[0]).size(); }}},
+        {"GetProcessors",
+         {0, [](const HwDb& db, const Args&) { return db.GetProcessors().size(); }}},
         {"GetComponents",
          {1, [](const HwDb& db, const Args& a) { return db.GetComponents(a[0]).size(); }}},
         {"GetDebugComponents",
@@ -377,24 +390,27 @@ void registerPugi(Design& d) {
     const std::vector<std::string> absent = absentModules(1000);
     for (auto which : {std::make_pair("hit", d.keys.modules), std::make_pair("miss", absent)}) {
         add(std::string("GetComponentType/") + which.first + "/pugixml", d,
-            pugiByInstance(p, module, which.second, [](const pugi::xpath_query& q, pugi::xml_node root) {
-                benchmark::DoNotOptimize(
-                    std::string(q.evaluate_node(root).node().attribute("MODTYPE").value()));
-            }));
+            pugiByInstance(
+                p, module, which.second, [](const pugi::xpath_query& q, pugi::xml_node root) {
+                    benchmark::DoNotOptimize(
+                        std::string(q.evaluate_node(root).node().attribute("MODTYPE").value()));
+                }));
         add(std::string("HasComponent/") + which.first + "/pugixml", d,
-            pugiByInstance(p, module, which.second, [](const pugi::xpath_query& q, pugi::xml_node root) {
-                benchmark::DoNotOptimize(bool(q.evaluate_node(root)));
-            }));
+            pugiByInstance(p, module, which.second,
+                           [](const pugi::xpath_query& q, pugi::xml_node root) {
+                               benchmark::DoNotOptimize(bool(q.evaluate_node(root)));
+                           }));
     }
     add("GetPeripherals/hit/pugixml", d,
-        pugiByInstance(p, periph, d.keys.processors, [](const pugi::xpath_query& q, pugi::xml_node root) {
-            std::vector<std::string> names;
-            for (const pugi::xpath_node& n : q.evaluate_node_set(root))
-                names.push_back(n.node().attribute("INSTANCE").value());
-            std::sort(names.begin(), names.end());
-            names.erase(std::unique(names.begin(), names.end()), names.end());
-            benchmark::DoNotOptimize(names.data());
-        }));
+        pugiByInstance(p, periph, d.keys.processors,
+                       [](const pugi::xpath_query& q, pugi::xml_node root) {
+                           std::vector<std::string> names;
+                           for (const pugi::xpath_node& n : q.evaluate_node_set(root))
+                               names.push_back(n.node().attribute("INSTANCE").value());
+                           std::sort(names.begin(), names.end());
+                           names.erase(std::unique(names.begin(), names.end()), names.end());
+                           benchmark::DoNotOptimize(names.data());
+                       }));
 }
 
 void registerHash(Design& d) {

@@ -1,14 +1,13 @@
 #include "Loaders.h"
 
 #include <TarvoHwDb/HwDb.h>
-
 #include <expat.h>
-#include <libxml/parser.h>
-#include <pugixml.hpp>
-
 #include <fcntl.h>
+#include <libxml/parser.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <pugixml.hpp>
 
 namespace bench {
 

@@ -1,14 +1,15 @@
 // Loads one file with one loader in a fresh process and prints, as one JSON object, the time of
 // that load, the process's peak resident memory (VmHWM) and its resident memory before loading.
 //     load_rss LOADER FILE
-#include "Loaders.h"
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <sys/stat.h>
+
+#include "Loaders.h"
 
 namespace {
 
@@ -49,9 +50,10 @@ int main(int argc, char** argv) {
     }
     const long peak = statusKiB("VmHWM");
     const long held = statusKiB("VmRSS");
-    std::printf("{\"loader\": \"%s\", \"file\": \"%s\", \"bytes\": %lld, \"seconds\": %.6f, "
-                "\"rss_before_kib\": %ld, \"peak_kib\": %ld, \"held_kib\": %ld}\n",
-                argv[1], argv[2], static_cast<long long>(info.st_size),
-                std::chrono::duration<double>(stop - start).count(), before, peak, held);
+    std::printf(
+        "{\"loader\": \"%s\", \"file\": \"%s\", \"bytes\": %lld, \"seconds\": %.6f, "
+        "\"rss_before_kib\": %ld, \"peak_kib\": %ld, \"held_kib\": %ld}\n",
+        argv[1], argv[2], static_cast<long long>(info.st_size),
+        std::chrono::duration<double>(stop - start).count(), before, peak, held);
     return 0;
 }

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     }
     for (const StringBase& dbg : db->GetDebugComponents()) {
         std::printf("debug module    %s reaches", dbg.c_str());
-        for (const StringBase& cpu : db->GetDebugConnectedProcessors(dbg)) std::printf(" %s", cpu.c_str());
+        for (const StringBase& cpu : db->GetDebugConnectedProcessors(dbg))
+            std::printf(" %s", cpu.c_str());
         std::printf("\n");
     }
     return 0;

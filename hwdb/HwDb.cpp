@@ -1,11 +1,11 @@
 // The facade, the factory and the load check.
 #include <TarvoHwDb/HwDb.h>
 
-#include "hwdb/QuillonHwDbImp.h"
-
 #include <cerrno>
 #include <memory>
 #include <new>
+
+#include "hwdb/QuillonHwDbImp.h"
 
 namespace TarvoHwDb {
 
@@ -25,16 +25,28 @@ HwDb& HwDb::operator=(const HwDb& other) {
 }
 HwDb::~HwDb() {}
 
-StringBase HwDb::GetHwSpecVersion() const { return m_imp->GetHwSpecVersion(); }
-StringBase HwDb::GetFPGAArchitecture() const { return m_imp->GetFPGAArchitecture(); }
-StringBase HwDb::GetFPGADevice() const { return m_imp->GetFPGADevice(); }
-StringBase HwDb::GetFPGAPackage() const { return m_imp->GetFPGAPackage(); }
-StringBase HwDb::GetFPGASpeedGrade() const { return m_imp->GetFPGASpeedGrade(); }
+StringBase HwDb::GetHwSpecVersion() const {
+    return m_imp->GetHwSpecVersion();
+}
+StringBase HwDb::GetFPGAArchitecture() const {
+    return m_imp->GetFPGAArchitecture();
+}
+StringBase HwDb::GetFPGADevice() const {
+    return m_imp->GetFPGADevice();
+}
+StringBase HwDb::GetFPGAPackage() const {
+    return m_imp->GetFPGAPackage();
+}
+StringBase HwDb::GetFPGASpeedGrade() const {
+    return m_imp->GetFPGASpeedGrade();
+}
 
 StringList HwDb::GetProcessors(const StringBase& procType) const {
     return m_imp->GetProcessors(procType);
 }
-StringList HwDb::GetProcessors() const { return m_imp->GetProcessors(); }
+StringList HwDb::GetProcessors() const {
+    return m_imp->GetProcessors();
+}
 StringBase HwDb::GetProcessorType(const StringBase& instance) const {
     return m_imp->GetProcessorType(instance);
 }
@@ -44,7 +56,9 @@ StringBase HwDb::GetProcessorVersion(const StringBase& instance) const {
 StringList HwDb::GetComponents(const StringBase& modType) const {
     return m_imp->GetComponents(modType);
 }
-StringList HwDb::GetComponents() const { return m_imp->GetComponents("*"); }
+StringList HwDb::GetComponents() const {
+    return m_imp->GetComponents("*");
+}
 unsigned char HwDb::HasComponent(const StringBase& instance) const {
     return m_imp->HasComponent(instance);
 }
@@ -64,8 +78,7 @@ StringList HwDb::GetPeripherals(const StringBase& procInstance) const {
     return m_imp->GetPeripherals(procInstance);
 }
 AddrRangeList HwDb::GetAddressRanges(const StringBase& instance, const unsigned& rangeType,
-                                     const unsigned& accessType,
-                                     const unsigned& accessPerm) const {
+                                     const unsigned& accessType, const unsigned& accessPerm) const {
     return m_imp->GetAddressRanges(instance, rangeType, accessType, accessPerm);
 }
 StringBase HwDb::ClassifyMemory(const StringBase& modType) const {
@@ -75,7 +88,9 @@ StringBase HwDb::GetParameterStrValue(const StringBase& instance,
                                       const StringBase& paramName) const {
     return m_imp->GetParameterStrValue(instance, paramName);
 }
-StringList HwDb::GetDebugComponents() const { return m_imp->GetDebugComponents(); }
+StringList HwDb::GetDebugComponents() const {
+    return m_imp->GetDebugComponents();
+}
 StringList HwDb::GetDebugConnectedProcessors(const StringBase& debugInstance) const {
     return m_imp->GetDebugConnectedProcessors(debugInstance);
 }
@@ -112,7 +127,9 @@ boost::shared_ptr<HwDb> CreateHwDb(const StringBase& path, unsigned* error) {
     return db;
 }
 
-boost::shared_ptr<HwDb> CreateHwDb(const StringBase& path) { return CreateHwDb(path, nullptr); }
+boost::shared_ptr<HwDb> CreateHwDb(const StringBase& path) {
+    return CreateHwDb(path, nullptr);
+}
 
 unsigned IsValid(const StringBase& path) {
     unsigned code = HwDb::ERROR_NOT_WELL_FORMED;

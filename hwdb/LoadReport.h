@@ -23,10 +23,10 @@ inline bool isFlatLayoutVersion(const char* version) {
 
 struct LoadReport {
     unsigned code = HwDb::ERROR_NOT_WELL_FORMED;  // the load code CreateHwDb gives
-    XmlReadError parseError;                       // why the reader refused the file, when it did
-    bool hasFormatVersion = false;                 // the document element carries QLNVERSION
-    std::string formatVersion;                     // its text; "" when absent or never read
-    bool flatLayout = false;                       // by isFlatLayoutVersion
+    XmlReadError parseError;                      // why the reader refused the file, when it did
+    bool hasFormatVersion = false;                // the document element carries QLNVERSION
+    std::string formatVersion;                    // its text; "" when absent or never read
+    bool flatLayout = false;                      // by isFlatLayoutVersion
 
     // The code's constant name, such as "ERROR_NOT_WELL_FORMED".
     const char* codeName() const { return LoadCodeName(code); }

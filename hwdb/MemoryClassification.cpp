@@ -1,7 +1,7 @@
 // The memory class of a memory-controller module type.
-#include "hwdb/QuillonHwDbImp.h"
-
 #include <cstring>
+
+#include "hwdb/QuillonHwDbImp.h"
 
 namespace TarvoHwDb {
 

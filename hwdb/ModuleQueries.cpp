@@ -1,8 +1,8 @@
 // Module queries: processors, components of a type, peripherals, and a module's own attributes
 // and parameters.
-#include "hwdb/QuillonHwDbImp.h"
-
 #include <algorithm>
+
+#include "hwdb/QuillonHwDbImp.h"
 
 namespace TarvoHwDb {
 
@@ -17,7 +17,9 @@ const char* const GROUPED_PARAMETER =
 const char* const FLAT_PERIPHERALS = "MODULES/MODULE[@INSTANCE = %s]/PERIPHERALS/MODULE";
 const char* const GROUPED_PERIPHERALS = "MODULES/MODULE[@INSTANCE = %s]/PERIPHERALS/PERIPHERAL";
 
-StringBase instanceOf(const XmlElement* e) { return StringBase(e->getAttribute("INSTANCE")); }
+StringBase instanceOf(const XmlElement* e) {
+    return StringBase(e->getAttribute("INSTANCE"));
+}
 
 }  // namespace
 
@@ -32,7 +34,9 @@ StringList QuillonHwDbImp::GetProcessors(const StringBase& procType) const {
     return result;
 }
 
-StringList QuillonHwDbImp::GetProcessors() const { return GetProcessors("*"); }
+StringList QuillonHwDbImp::GetProcessors() const {
+    return GetProcessors("*");
+}
 
 StringList QuillonHwDbImp::GetComponents(const StringBase& modType) const {
     StringList result;

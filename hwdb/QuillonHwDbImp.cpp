@@ -21,8 +21,7 @@ QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, LoadReport* report)
     load(path, report ? *report : scratch);
 }
 
-QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, LoadReport* report,
-                               XmlPositions* positions)
+QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, LoadReport* report, XmlPositions* positions)
     : loaded(false), flat(false) {
     LoadReport scratch;
     load(path, report ? *report : scratch, positions);

@@ -7,7 +7,9 @@ namespace TarvoHwDb {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -29,7 +31,8 @@ bool parseMagnitude(const char* p, const char* end, std::uint64_t limit, std::ui
     for (; p != end; ++p) {
         const int digit = base == 16 ? hexDigit(*p) : ((*p >= '0' && *p <= '9') ? *p - '0' : -1);
         if (digit < 0) return false;
-        if (value <= limit) value = value * base + static_cast<unsigned>(digit);  // stays below 2^40
+        if (value <= limit)
+            value = value * base + static_cast<unsigned>(digit);  // stays below 2^40
         if (value > limit) value = limit + 1;  // saturation goes by value, not digit count
     }
     if (value > limit) value = limit;

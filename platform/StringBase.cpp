@@ -40,8 +40,8 @@ bool matchesAt(const std::string& text, std::size_t pos, const char* needle, std
 void appendDecimal(std::string& out, long long value) {
     char digits[24];
     int n = 0;
-    unsigned long long magnitude =
-        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                             : static_cast<unsigned long long>(value);
     do {
         digits[n++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
@@ -54,7 +54,8 @@ void appendDecimal(std::string& out, long long value) {
 
 StringBase::StringBase() {}
 StringBase::StringBase(const char* text) : m_text(text ? text : "") {}
-StringBase::StringBase(const char* text, std::size_t length) : m_text(text ? text : "", text ? length : 0) {}
+StringBase::StringBase(const char* text, std::size_t length)
+    : m_text(text ? text : "", text ? length : 0) {}
 StringBase::StringBase(const StringBase& other) : m_text(other.m_text) {}
 StringBase::StringBase(StringBase&& other) noexcept : m_text(std::move(other.m_text)) {}
 StringBase::~StringBase() {}
@@ -74,9 +75,15 @@ StringBase& StringBase::operator=(const char* text) {
     return *this;
 }
 
-const char* StringBase::c_str() const { return m_text.c_str(); }
-std::size_t StringBase::length() const { return m_text.size(); }
-bool StringBase::empty() const { return m_text.empty(); }
+const char* StringBase::c_str() const {
+    return m_text.c_str();
+}
+std::size_t StringBase::length() const {
+    return m_text.size();
+}
+bool StringBase::empty() const {
+    return m_text.empty();
+}
 
 int StringBase::Compare(const char* text, int kind) const {
     const char* other = text ? text : "";
@@ -125,36 +132,40 @@ StringBase StringBase::doFormat(const char* format, ...) {
         out.append(run, static_cast<std::size_t>(p - run));
         if (!*p) break;
         switch (p[1]) {
-        case 's': {
-            const char* s = va_arg(args, const char*);
-            if (s) out.append(s);
-            p += 2;
-            break;
-        }
-        case 'd':
-            appendDecimal(out, va_arg(args, int));
-            p += 2;
-            break;
-        case 'u':
-            appendDecimal(out, va_arg(args, unsigned));
-            p += 2;
-            break;
-        case '%':
-            out.push_back('%');
-            p += 2;
-            break;
-        default:  // unknown directive (or a lone % at the end): copied as it stands
-            out.push_back('%');
-            ++p;
-            break;
+            case 's': {
+                const char* s = va_arg(args, const char*);
+                if (s) out.append(s);
+                p += 2;
+                break;
+            }
+            case 'd':
+                appendDecimal(out, va_arg(args, int));
+                p += 2;
+                break;
+            case 'u':
+                appendDecimal(out, va_arg(args, unsigned));
+                p += 2;
+                break;
+            case '%':
+                out.push_back('%');
+                p += 2;
+                break;
+            default:  // unknown directive (or a lone % at the end): copied as it stands
+                out.push_back('%');
+                ++p;
+                break;
         }
     }
     va_end(args);
     return result;
 }
 
-bool StringBase::operator==(const StringBase& other) const { return m_text == other.m_text; }
-bool StringBase::operator!=(const StringBase& other) const { return m_text != other.m_text; }
+bool StringBase::operator==(const StringBase& other) const {
+    return m_text == other.m_text;
+}
+bool StringBase::operator!=(const StringBase& other) const {
+    return m_text != other.m_text;
+}
 bool StringBase::operator<(const StringBase& other) const {
     return compareBytes(m_text.data(), m_text.size(), other.m_text.data(), other.m_text.size(),
                         COMPARE_EXACT) < 0;

@@ -1,11 +1,11 @@
 // Path queries on the element tree; the path language is described in XmlQuery.h.
-#include "platform/XmlDocument.h"
-
 #include <boost/container/small_vector.hpp>
 #include <boost/make_shared.hpp>
 #include <cstring>
-#include <vector>
 #include <memory>
+#include <vector>
+
+#include "platform/XmlDocument.h"
 
 namespace TarvoHwDb {
 
@@ -105,7 +105,8 @@ private:
     }
     bool takeWord(const char* word) {
         const std::size_t n = std::strlen(word);
-        if (static_cast<std::size_t>(m_end - m_p) < n || std::memcmp(m_p, word, n) != 0) return false;
+        if (static_cast<std::size_t>(m_end - m_p) < n || std::memcmp(m_p, word, n) != 0)
+            return false;
         m_p += n;
         return true;
     }
@@ -269,8 +270,7 @@ private:
         while (cursor.at < cursor.end) {
             const std::uint32_t child = cursor.at;
             cursor.at = m_doc.subtreeEnd(child);
-            if (m_doc.nameOf(child) == step.name && holdsAll(child, step, SCAN))
-                return child;
+            if (m_doc.nameOf(child) == step.name && holdsAll(child, step, SCAN)) return child;
         }
         return XmlDocument::NONE;
     }

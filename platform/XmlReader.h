@@ -3,12 +3,12 @@
 #ifndef TARVOHWDB_PLATFORM_XMLREADER_H
 #define TARVOHWDB_PLATFORM_XMLREADER_H
 
-#include "platform/XmlDocument.h"
-#include "platform/XmlPositions.h"
-
 #include <boost/shared_ptr.hpp>
 #include <string>
 #include <vector>
+
+#include "platform/XmlDocument.h"
+#include "platform/XmlPositions.h"
 
 namespace TarvoHwDb {
 

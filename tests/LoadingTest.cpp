@@ -1,14 +1,14 @@
 #include <TarvoHwDb/FormatVersion.h>
 #include <TarvoHwDb/LoadCodes.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "hwdb/QuillonHwDbImp.h"
-
-#include <dirent.h>
-#include <string>
-#include <sys/stat.h>
-#include <vector>
 
 using namespace TarvoHwDb;
 using namespace TarvoHwDb::test;
@@ -51,10 +51,14 @@ TEST(Loading, CodesAndTheirOrder) {
         {"no version", withVersion(""), 4},
         {"version before SYSTEMINFO", withVersion("QLNVERSION=\"2.0\"", ""), 4},
         {"no SYSTEMINFO", withVersion("QLNVERSION=\"1.2\"", ""), 1},
-        {"SYSTEMINFO deeper", withVersion("QLNVERSION=\"1.2\"", "<X>" + std::string(INFO) + "</X>"), 1},
-        {"HAS_ERRORS TRUE", withVersion("QLNVERSION=\"1.2\"", "<SYSTEMINFO HAS_ERRORS=\"TRUE\"/>"), 3},
-        {"HAS_ERRORS true", withVersion("QLNVERSION=\"1.2\"", "<SYSTEMINFO HAS_ERRORS=\"true\"/>"), 0},
-        {"HAS_ERRORS FALSE", withVersion("QLNVERSION=\"1.2\"", "<SYSTEMINFO HAS_ERRORS=\"FALSE\"/>"), 0},
+        {"SYSTEMINFO deeper", withVersion("QLNVERSION=\"1.2\"", "<X>" + std::string(INFO) + "</X>"),
+         1},
+        {"HAS_ERRORS TRUE", withVersion("QLNVERSION=\"1.2\"", "<SYSTEMINFO HAS_ERRORS=\"TRUE\"/>"),
+         3},
+        {"HAS_ERRORS true", withVersion("QLNVERSION=\"1.2\"", "<SYSTEMINFO HAS_ERRORS=\"true\"/>"),
+         0},
+        {"HAS_ERRORS FALSE",
+         withVersion("QLNVERSION=\"1.2\"", "<SYSTEMINFO HAS_ERRORS=\"FALSE\"/>"), 0},
         {"HAS_ERRORS empty", withVersion("QLNVERSION=\"1.2\"", "<SYSTEMINFO HAS_ERRORS=\"\"/>"), 0},
         {"first SYSTEMINFO decides",
          withVersion("QLNVERSION=\"1.2\"", "<SYSTEMINFO/><SYSTEMINFO HAS_ERRORS=\"TRUE\"/>"), 0},
@@ -66,7 +70,8 @@ TEST(Loading, CodesAndTheirOrder) {
         {"empty file", "", 1},
         {"binary", std::string("\x00\x01\x02\xff\xfe garbage", 14), 1},
         {"text after the document", withVersion("QLNVERSION=\"1.1\"") + "<again/>", 1},
-        {"undeclared entity", withVersion("QLNVERSION=\"1.1\"", "<SYSTEMINFO ARCH=\"&nope;\"/>"), 1},
+        {"undeclared entity", withVersion("QLNVERSION=\"1.1\"", "<SYSTEMINFO ARCH=\"&nope;\"/>"),
+         1},
         {"unknown encoding",
          "<?xml version=\"1.0\" encoding=\"KLINGON-8\"?>" + withVersion("QLNVERSION=\"1.1\""), 1},
     };
@@ -81,14 +86,14 @@ TEST(Loading, ReportTellsWhatTheLoadFound) {
         std::string xml;
         unsigned code;
         const char* name;
-        unsigned long line;  // of the parse error; 0 when the file parsed
+        unsigned long line;   // of the parse error; 0 when the file parsed
         const char* version;  // null when absent
         bool flat;
     } cases[] = {
         {"flat", withVersion("QLNVERSION=\"1.1\""), 0, "ERROR_NONE", 0, "1.1", true},
         {"grouped", withVersion("QLNVERSION=\"1.1.0\""), 0, "ERROR_NONE", 0, "1.1.0", false},
-        {"unsupported", withVersion("QLNVERSION=\"2.0\""), 4, "ERROR_UNSUPPORTED_VERSION", 0,
-         "2.0", false},
+        {"unsupported", withVersion("QLNVERSION=\"2.0\""), 4, "ERROR_UNSUPPORTED_VERSION", 0, "2.0",
+         false},
         {"no version", withVersion(""), 4, "ERROR_UNSUPPORTED_VERSION", 0, nullptr, false},
         {"empty version", withVersion("QLNVERSION=\"\""), 4, "ERROR_UNSUPPORTED_VERSION", 0, "",
          false},
@@ -126,9 +131,9 @@ TEST(Loading, FormatVersionRules) {
         const char* version;
         bool supported;
         bool flat;
-    } cases[] = {{"1.1", true, true},    {"1.0", true, false},    {"1.10", true, false},
-                 {"1.1.0", true, false}, {"1.", true, false},     {"2.0", false, false},
-                 {"01.1", false, false}, {" 1.1", false, false},  {"1", false, false},
+    } cases[] = {{"1.1", true, true},    {"1.0", true, false},   {"1.10", true, false},
+                 {"1.1.0", true, false}, {"1.", true, false},    {"2.0", false, false},
+                 {"01.1", false, false}, {" 1.1", false, false}, {"1", false, false},
                  {"", false, false},     {nullptr, false, false}};
     for (const Case& c : cases) {
         const char* shown = c.version ? c.version : "(null)";
@@ -150,10 +155,10 @@ TEST(Loading, CodeNamesAndReasons) {
 TEST(Version, OneNumberAndATextOfTheSameParts) {
     EXPECT_EQ(TARVOHWDB_VERSION, TARVOHWDB_VERSION_MAJOR * 10000 + TARVOHWDB_VERSION_MINOR * 100 +
                                      TARVOHWDB_VERSION_PATCH);
-    EXPECT_EQ(std::string(TARVOHWDB_VERSION_STRING),
-              std::to_string(TARVOHWDB_VERSION_MAJOR) + "." +
-                  std::to_string(TARVOHWDB_VERSION_MINOR) + "." +
-                  std::to_string(TARVOHWDB_VERSION_PATCH));
+    EXPECT_EQ(std::string(TARVOHWDB_VERSION_STRING), std::to_string(TARVOHWDB_VERSION_MAJOR) + "." +
+                                                         std::to_string(TARVOHWDB_VERSION_MINOR) +
+                                                         "." +
+                                                         std::to_string(TARVOHWDB_VERSION_PATCH));
 }
 
 TEST(Loading, PathsThatNameNoDescription) {
@@ -206,13 +211,17 @@ TEST(Loading, Encodings) {
     } cases[] = {
         {"UTF-8", body, "caf\xc3\xa9"},
         {"UTF-8 with BOM", "\xef\xbb\xbf" + body, "caf\xc3\xa9"},
-        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><S QLNVERSION=\"1.2\">"
-                       "<SYSTEMINFO DEVICE=\"caf\xe9\"/></S>", "caf\xc3\xa9"},
+        {"ISO-8859-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><S QLNVERSION=\"1.2\">"
+         "<SYSTEMINFO DEVICE=\"caf\xe9\"/></S>",
+         "caf\xc3\xa9"},
         {"US-ASCII", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?>" + ascii16, "caf"},
         {"UTF-16LE with BOM", "\xff\xfe" + utf16(ascii16, false), "caf"},
         {"UTF-16BE with BOM", "\xfe\xff" + utf16(ascii16, true), "caf"},
-        {"UTF-16LE without BOM", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + ascii16, false), "caf"},
-        {"UTF-16BE without BOM", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + ascii16, true), "caf"},
+        {"UTF-16LE without BOM",
+         utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + ascii16, false), "caf"},
+        {"UTF-16BE without BOM",
+         utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + ascii16, true), "caf"},
     };
     for (const Case& c : cases) {
         unsigned code = 99;
@@ -228,7 +237,8 @@ TEST(Loading, InternalEntitiesExpandExternalOnesAreNeverRead) {
     TempFile secret("SECRET-CONTENT", ".txt");
     const std::string xml =
         "<!DOCTYPE S [<!ENTITY dev \"xc7\"><!ENTITY ext SYSTEM \"" + secret.path() +
-        "\"><!ENTITY % pe SYSTEM \"" + secret.path() + "\"> %pe;]>"
+        "\"><!ENTITY % pe SYSTEM \"" + secret.path() +
+        "\"> %pe;]>"
         "<S QLNVERSION=\"1.2\"><SYSTEMINFO DEVICE=\"&dev;\" ARCH=\"a\"/><MODULES>"
         "<MODULE INSTANCE=\"m\"><PARAMETERS><PARAMETER NAME=\"P\" VALUE=\"v\">&ext;</PARAMETER>"
         "</PARAMETERS></MODULE></MODULES></S>";
@@ -257,9 +267,9 @@ TEST(Loading, ExternalDtdIsNeverRead) {
 TEST(Loading, EntityExpansionIsBounded) {
     std::string dtd = "<!DOCTYPE S [<!ENTITY e0 \"lollollollollollollollollollol\">";
     for (int i = 1; i < 10; ++i)
-        dtd += "<!ENTITY e" + std::to_string(i) + " \"" +
-               std::string("&e") + std::to_string(i - 1) + ";" + "&e" + std::to_string(i - 1) +
-               ";&e" + std::to_string(i - 1) + ";&e" + std::to_string(i - 1) + ";&e" +
+        dtd += "<!ENTITY e" + std::to_string(i) + " \"" + std::string("&e") +
+               std::to_string(i - 1) + ";" + "&e" + std::to_string(i - 1) + ";&e" +
+               std::to_string(i - 1) + ";&e" + std::to_string(i - 1) + ";&e" +
                std::to_string(i - 1) + ";&e" + std::to_string(i - 1) + ";&e" +
                std::to_string(i - 1) + ";&e" + std::to_string(i - 1) + ";&e" +
                std::to_string(i - 1) + ";&e" + std::to_string(i - 1) + ";\">";
@@ -270,7 +280,8 @@ TEST(Loading, EntityExpansionIsBounded) {
 // An entity of 1,000 bytes used in uses elements, each also holding padding bytes of the
 // document's own text.
 std::string amplified(int uses, int padding) {
-    std::string xml = "<!DOCTYPE S [<!ENTITY e \"" + std::string(1000, 'x') + "\">]>"
+    std::string xml = "<!DOCTYPE S [<!ENTITY e \"" + std::string(1000, 'x') +
+                      "\">]>"
                       "<S QLNVERSION=\"1.2\"><SYSTEMINFO DEVICE=\"d\"/><MODULES>";
     for (int i = 0; i < uses; ++i)
         xml += "<MODULE INSTANCE=\"m" + std::to_string(i) + "\" V=\"&e;\" PAD=\"" +
@@ -328,18 +339,32 @@ TEST(Facade, ForwardsToItsImplementation) {
         StringList GetProcessors() const override { return said("allprocs"); }
         StringList GetComponents(const StringBase& t) const override { return said("comps", t); }
         StringList GetPeripherals(const StringBase& i) const override { return said("periphs", i); }
-        StringBase GetProcessorType(const StringBase& i) const override { return said("ptype", i)[0]; }
-        StringBase GetProcessorVersion(const StringBase& i) const override { return said("pver", i)[0]; }
-        unsigned char HasComponent(const StringBase& i) const override { return said("has", i).size() == 1; }
-        StringBase GetComponentType(const StringBase& i) const override { return said("ctype", i)[0]; }
-        StringBase GetComponentVersion(const StringBase& i) const override { return said("cver", i)[0]; }
-        StringBase GetComponentClass(const StringBase& i) const override { return said("cclass", i)[0]; }
+        StringBase GetProcessorType(const StringBase& i) const override {
+            return said("ptype", i)[0];
+        }
+        StringBase GetProcessorVersion(const StringBase& i) const override {
+            return said("pver", i)[0];
+        }
+        unsigned char HasComponent(const StringBase& i) const override {
+            return said("has", i).size() == 1;
+        }
+        StringBase GetComponentType(const StringBase& i) const override {
+            return said("ctype", i)[0];
+        }
+        StringBase GetComponentVersion(const StringBase& i) const override {
+            return said("cver", i)[0];
+        }
+        StringBase GetComponentClass(const StringBase& i) const override {
+            return said("cclass", i)[0];
+        }
         AddrRangeList GetAddressRanges(const StringBase& i, const unsigned& t, const unsigned& a,
                                        const unsigned& p) const override {
             said("ranges", StringBase::doFormat("%s,%u,%u,%u", i.c_str(), t, a, p));
             return AddrRangeList();
         }
-        StringBase ClassifyMemory(const StringBase& t) const override { return said("classify", t)[0]; }
+        StringBase ClassifyMemory(const StringBase& t) const override {
+            return said("classify", t)[0];
+        }
         StringBase GetParameterStrValue(const StringBase& i, const StringBase& n) const override {
             return said("param", StringBase::doFormat("%s,%s", i.c_str(), n.c_str()))[0];
         }
@@ -356,8 +381,9 @@ TEST(Facade, ForwardsToItsImplementation) {
     db.GetAddressRanges("cpu", 1, 5, 2);
     EXPECT_EQ(db.GetParameterStrValue("m", "P"), StringBase("param"));
     EXPECT_EQ(db.GetProcessorType("x"), StringBase("ptype"));
-    EXPECT_EQ(imp->calls, (std::vector<std::string>{"comps(*)", "periphs(cpu)", "periphs(cpu)",
-                                                    "ranges(cpu,1,5,2)", "param(m,P)", "ptype(x)"}));
+    EXPECT_EQ(imp->calls,
+              (std::vector<std::string>{"comps(*)", "periphs(cpu)", "periphs(cpu)",
+                                        "ranges(cpu,1,5,2)", "param(m,P)", "ptype(x)"}));
 }
 
 // The public conformance collection, when it is there beside the project.

@@ -1,6 +1,6 @@
-#include "TestSupport.h"
-
 #include <gtest/gtest.h>
+
+#include "TestSupport.h"
 
 using namespace TarvoHwDb;
 using namespace TarvoHwDb::test;
@@ -14,20 +14,25 @@ std::string modules(bool flat) {
     const std::string params = flat ? "" : "<PARAMETERS>";
     const std::string paramsEnd = flat ? "" : "</PARAMETERS>";
     const std::string entry = flat ? "MODULE" : "PERIPHERAL";
-    return "<MODULE INSTANCE=\"cpu0\" MODTYPE=\"kelvane\" HWVERSION=\"8.40.b\" MODCLASS=\"PROCESSOR\" "
+    return "<MODULE INSTANCE=\"cpu0\" MODTYPE=\"kelvane\" HWVERSION=\"8.40.b\" "
+           "MODCLASS=\"PROCESSOR\" "
            "IPTYPE=\"PROCESSOR\">" +
-           params + "<PARAMETER NAME=\"C_FREQ\" VALUE=\"100000000\"/><PARAMETER NAME=\"\" VALUE=\"anon\"/>" +
-           paramsEnd +
-           "<PERIPHERALS><" + entry + " INSTANCE=\"B\"/><" + entry + " INSTANCE=\"a\"/><" + entry +
-           " INSTANCE=\"B\"/><" + entry + " INSTANCE=\"A\"/></PERIPHERALS></MODULE>"
-           "<MODULE INSTANCE=\"uart0\" MODTYPE=\"uartlite\" HWVERSION=\"2.0\" IPTYPE=\"PERIPHERAL\">" +
-           params + "<PARAMETER NAME=\"C_BAUD\" VALUE=\"9600\"/>" + paramsEnd +
-           "<PERIPHERALS><" + entry + "/><" + entry + " INSTANCE=\"x\"/></PERIPHERALS></MODULE>"
+           params +
+           "<PARAMETER NAME=\"C_FREQ\" VALUE=\"100000000\"/><PARAMETER NAME=\"\" VALUE=\"anon\"/>" +
+           paramsEnd + "<PERIPHERALS><" + entry + " INSTANCE=\"B\"/><" + entry +
+           " INSTANCE=\"a\"/><" + entry + " INSTANCE=\"B\"/><" + entry +
+           " INSTANCE=\"A\"/></PERIPHERALS></MODULE>"
+           "<MODULE INSTANCE=\"uart0\" MODTYPE=\"uartlite\" HWVERSION=\"2.0\" "
+           "IPTYPE=\"PERIPHERAL\">" +
+           params + "<PARAMETER NAME=\"C_BAUD\" VALUE=\"9600\"/>" + paramsEnd + "<PERIPHERALS><" +
+           entry + "/><" + entry +
+           " INSTANCE=\"x\"/></PERIPHERALS></MODULE>"
            "<MODULE MODTYPE=\"kelvane\" IPTYPE=\"PROCESSOR\"/>"
            "<MODULE INSTANCE=\"cpu1\" MODTYPE=\"corx\" IPTYPE=\"PROCESSOR\"/>"
            "<MODULE INSTANCE=\"soft\" MODTYPE=\"kelvane\" IPTYPE=\"PERIPHERAL\"/>"
-           "<MODULE INSTANCE=\"uart0\" MODTYPE=\"second\" HWVERSION=\"9\" MODCLASS=\"X\">" + params +
-           "<PARAMETER NAME=\"C_BAUD\" VALUE=\"115200\"/>" + paramsEnd + "</MODULE>"
+           "<MODULE INSTANCE=\"uart0\" MODTYPE=\"second\" HWVERSION=\"9\" MODCLASS=\"X\">" +
+           params + "<PARAMETER NAME=\"C_BAUD\" VALUE=\"115200\"/>" + paramsEnd +
+           "</MODULE>"
            "<MODULE INSTANCE=\"\" MODTYPE=\"blank\"/>";
 }
 
@@ -91,7 +96,8 @@ TEST_P(ModuleQueries, SingleValuesComeFromTheFirstMatch) {
         EXPECT_EQ(db->GetComponentClass(c.instance), StringBase(c.klass)) << c.instance;
         EXPECT_EQ(db->HasComponent(c.instance), c.exists) << c.instance;
     }
-    EXPECT_EQ(db->GetProcessorType("uart0"), StringBase("uartlite"));  // not a processor: asked anyway
+    EXPECT_EQ(db->GetProcessorType("uart0"),
+              StringBase("uartlite"));  // not a processor: asked anyway
 }
 
 TEST_P(ModuleQueries, Parameters) {
@@ -121,7 +127,9 @@ TEST(Layouts, OnlyTheLayoutOfTheVersionIsSearched) {
         const char* version;
         const char* param;
         const char* peripheral;
-    } cases[] = {{"1.1", "flat", "f"}, {"1.10", "grouped", "g"}, {"1.", "grouped", "g"},
+    } cases[] = {{"1.1", "flat", "f"},
+                 {"1.10", "grouped", "g"},
+                 {"1.", "grouped", "g"},
                  {"1.1.0", "grouped", "g"}};
     for (const Case& c : cases) {
         boost::shared_ptr<HwDb> db = loadText(description(c.version, both));
@@ -143,9 +151,9 @@ std::vector<std::string> answersFor(const HwDb& db, const StringBase& arg) {
                                     text(db.GetParameterStrValue("cpu0", arg)),
                                     text(db.ClassifyMemory(arg)),
                                     std::to_string(db.GetAddressRanges(arg, 0, 0, 0).size())};
-    for (const StringList& list : {db.GetComponents(arg), db.GetProcessors(arg),
-                                   db.GetPeripherals(arg), db.GetCoprocessors(arg),
-                                   db.GetDebugConnectedProcessors(arg)}) {
+    for (const StringList& list :
+         {db.GetComponents(arg), db.GetProcessors(arg), db.GetPeripherals(arg),
+          db.GetCoprocessors(arg), db.GetDebugConnectedProcessors(arg)}) {
         out.push_back("[");
         for (const std::string& name : texts(list)) out.push_back(name);
     }
@@ -176,7 +184,8 @@ TEST_P(ModuleQueries, ArgumentsEndAtTheirFirstNul) {
 TEST(ModuleQueries, ArgumentsHoldingPathSyntaxFindNothingAndNeverCrash) {
     boost::shared_ptr<HwDb> db = loadText(description("1.2", modules(false)));
     ASSERT_TRUE(db);
-    const char* odd[] = {"]", "[", "cpu0]", "cpu0) or (@X = 1", "a/b", "(", ")", "cpu0]/PARAMETERS"};
+    const char* odd[] = {"]",   "[", "cpu0]", "cpu0) or (@X = 1",
+                         "a/b", "(", ")",     "cpu0]/PARAMETERS"};
     for (const char* name : odd) {
         EXPECT_EQ(db->HasComponent(name), 0) << name;
         EXPECT_EQ(db->GetComponentType(name), StringBase("")) << name;

@@ -1,8 +1,8 @@
-#include "platform/NumberConversion.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
+
+#include "platform/NumberConversion.h"
 
 using namespace TarvoHwDb;
 

@@ -1,5 +1,4 @@
 #include <TarvoHwDb/StringBase.h>
-
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -28,10 +27,10 @@ TEST(StringBase, CompareKinds) {
         int kind;
         bool equal;
     } cases[] = {
-        {"1.1", "1.1", 1, true},       {"1.10", "1.1", 1, false},   {"ABC", "abc", 1, true},
-        {"ABC", "abc", 0, false},      {"ABC", "abc", 7, false},    {"Ä", "ä", 1, false},
-        {"", "", 1, true},             {"a", "", 1, false},         {"s0", "S0", 1, true},
-        {"[", "{", 1, false},          {"@", "`", 1, false},
+        {"1.1", "1.1", 1, true},  {"1.10", "1.1", 1, false}, {"ABC", "abc", 1, true},
+        {"ABC", "abc", 0, false}, {"ABC", "abc", 7, false},  {"Ä", "ä", 1, false},
+        {"", "", 1, true},        {"a", "", 1, false},       {"s0", "S0", 1, true},
+        {"[", "{", 1, false},     {"@", "`", 1, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(StringBase(c.a).Compare(c.b, c.kind) == 0, c.equal) << c.a << " vs " << c.b;
@@ -90,8 +89,7 @@ TEST(StringBase, DoFormat) {
     EXPECT_EQ(StringBase::doFormat("MODULE[@INSTANCE = %s]/X[(@NAME = %s)]", "cpu0", ""),
               StringBase("MODULE[@INSTANCE = cpu0]/X[(@NAME = )]"));
     EXPECT_EQ(StringBase::doFormat("KVDEBUG_%d", 12), StringBase("KVDEBUG_12"));
-    EXPECT_EQ(StringBase::doFormat("%d|%d|%d", 0, -7, INT_MIN),
-              StringBase("0|-7|-2147483648"));
+    EXPECT_EQ(StringBase::doFormat("%d|%d|%d", 0, -7, INT_MIN), StringBase("0|-7|-2147483648"));
     EXPECT_EQ(StringBase::doFormat("%u", 4294967295u), StringBase("4294967295"));
     EXPECT_EQ(StringBase::doFormat("100%%"), StringBase("100%"));
     const char* volatile none = nullptr;  // hidden from the format checker on purpose

@@ -1,11 +1,12 @@
 #include "TestSupport.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace TarvoHwDb {
 namespace test {
@@ -27,7 +28,9 @@ TempFile::TempFile(const std::string& content, const std::string& suffix) {
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-TempFile::~TempFile() { std::remove(m_path.c_str()); }
+TempFile::~TempFile() {
+    std::remove(m_path.c_str());
+}
 
 boost::shared_ptr<HwDb> loadText(const std::string& xml, unsigned* code) {
     TempFile file(xml);
@@ -37,10 +40,13 @@ boost::shared_ptr<HwDb> loadText(const std::string& xml, unsigned* code) {
 std::string description(const std::string& version, const std::string& modulesXml) {
     return "<SYSTEM QLNVERSION=\"" + version +
            "\">\n<SYSTEMINFO ARCH=\"a\" DEVICE=\"d\" PACKAGE=\"p\" SPEEDGRADE=\"-1\"/>\n"
-           "<MODULES>\n" + modulesXml + "</MODULES>\n</SYSTEM>\n";
+           "<MODULES>\n" +
+           modulesXml + "</MODULES>\n</SYSTEM>\n";
 }
 
-std::string text(const StringBase& s) { return std::string(s.c_str(), s.length()); }
+std::string text(const StringBase& s) {
+    return std::string(s.c_str(), s.length());
+}
 
 std::vector<std::string> texts(const StringList& list) {
     std::vector<std::string> out;

@@ -1,12 +1,12 @@
 // The index and the first-match query against the plain scan, on a tree large enough for long
 // chains, shared values under different parents and crowded slots.
-#include "hwdb/QuillonHwDbImp.h"
-#include "platform/XmlReader.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "hwdb/QuillonHwDbImp.h"
+#include "platform/XmlReader.h"
 
 using namespace TarvoHwDb;
 
@@ -85,7 +85,8 @@ TEST(XmlIndex, FirstMatchIsTheFirstOfTheList) {
         ASSERT_TRUE(root);
         for (const std::string& path : paths()) {
             XmlElementListPtr all = root->query(path.c_str());
-            EXPECT_EQ(root->queryFirst(path.c_str()), all->empty() ? nullptr : all->front()) << path;
+            EXPECT_EQ(root->queryFirst(path.c_str()), all->empty() ? nullptr : all->front())
+                << path;
         }
         EXPECT_EQ(root->queryFirst("MODULES/MODULE["), nullptr);
         EXPECT_EQ(root->queryFirst(""), nullptr);

@@ -1,11 +1,11 @@
-#include "hwdb/QuillonHwDbImp.h"
-#include "platform/XmlReader.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "hwdb/QuillonHwDbImp.h"
+#include "platform/XmlReader.h"
 
 using namespace TarvoHwDb;
 
@@ -128,8 +128,9 @@ INSTANTIATE_TEST_SUITE_P(IndexedAndScanned, XmlQuery, testing::Bool());
 
 TEST(XmlQuery, NoTextMakesAQueryMisbehave) {
     boost::shared_ptr<XmlElement> root = readTree(true);
-    const std::string pieces[] = {"MODULES", "/", "[", "]", "(", ")", "@", " = ", "and", "*",
-                                  "MODULE", "INSTANCE", "cpu0", " ", std::string(1, '\0')};
+    const std::string pieces[] = {"MODULES", "/",        "[",    "]",   "(",
+                                  ")",       "@",        " = ",  "and", "*",
+                                  "MODULE",  "INSTANCE", "cpu0", " ",   std::string(1, '\0')};
     // Every short sequence of the path language's pieces.
     for (const std::string& a : pieces)
         for (const std::string& b : pieces)

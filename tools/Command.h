@@ -1,5 +1,6 @@
 // One command of the tool. Each command lives in tools/commands/<name>.cpp, owns its options and
-// its flow, and is listed once in CommandTable.cpp; the shared design model and writers do the rest.
+// its flow, and is listed once in CommandTable.cpp; the shared design model and writers do the
+// rest.
 #ifndef TARVOHWDB_TOOLS_COMMAND_H
 #define TARVOHWDB_TOOLS_COMMAND_H
 

@@ -19,10 +19,10 @@ std::unique_ptr<Command> makeGenCommand();
 
 std::vector<std::unique_ptr<Command> > makeCommands() {
     std::vector<std::unique_ptr<Command> > all;
-    for (auto make : {makeCheckCommand, makeInfoCommand, makeModulesCommand, makeProcessorsCommand,
-                      makePeripheralsCommand, makeParamsCommand, makeMemmapCommand,
-                      makeDebugCommand, makeReportCommand, makeDiffCommand,
-                      makeLintCommand, makeGenCommand})
+    for (auto make :
+         {makeCheckCommand, makeInfoCommand, makeModulesCommand, makeProcessorsCommand,
+          makePeripheralsCommand, makeParamsCommand, makeMemmapCommand, makeDebugCommand,
+          makeReportCommand, makeDiffCommand, makeLintCommand, makeGenCommand})
         all.push_back(make());
     return all;
 }

@@ -1,10 +1,10 @@
 // Gathering the rows that the tool shows, through the public API (and the one layout rule).
 #include "DesignModel.h"
 
-#include "hwdb/LoadReport.h"
-
 #include <algorithm>
 #include <cstdio>
+
+#include "hwdb/LoadReport.h"
 
 namespace TarvoHwDb {
 namespace Tool {

@@ -1,10 +1,9 @@
 // tarvo-hwdb: what a hardware description holds, one command away.
 //   tarvo-hwdb report examples/designs/dual_core.xml
 //   tarvo-hwdb memmap design.xml kv_cpu0 --type memory --svg map.svg
+#include <TarvoHwDb/Version.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <TarvoHwDb/Version.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>

@@ -43,14 +43,14 @@ public:
     virtual StringBase GetFPGASpeedGrade() const;    // SYSTEMINFO SPEEDGRADE
 
     // Modules. Lists keep document order and repeats unless said otherwise; empty when none.
-    virtual StringList GetProcessors(const StringBase& procType) const;  // processors of a type
-    virtual StringList GetProcessors() const;                            // every processor
-    virtual StringBase GetProcessorType(const StringBase& instance) const;     // its MODTYPE
+    virtual StringList GetProcessors(const StringBase& procType) const;     // processors of a type
+    virtual StringList GetProcessors() const;                               // every processor
+    virtual StringBase GetProcessorType(const StringBase& instance) const;  // its MODTYPE
     virtual StringBase GetProcessorVersion(const StringBase& instance) const;  // its HWVERSION
-    virtual StringList GetComponents(const StringBase& modType) const;  // instances of a type
-    virtual StringList GetComponents() const;                           // every instance
-    virtual unsigned char HasComponent(const StringBase& instance) const;  // 1 if it exists
-    virtual StringBase GetComponentType(const StringBase& instance) const;     // MODTYPE
+    virtual StringList GetComponents(const StringBase& modType) const;      // instances of a type
+    virtual StringList GetComponents() const;                               // every instance
+    virtual unsigned char HasComponent(const StringBase& instance) const;   // 1 if it exists
+    virtual StringBase GetComponentType(const StringBase& instance) const;  // MODTYPE
     virtual StringBase GetComponentVersion(const StringBase& instance) const;  // HWVERSION
     virtual StringBase GetComponentClass(const StringBase& instance) const;    // MODCLASS
     // The peripheral list again, exactly what GetPeripherals gives for the same processor (a

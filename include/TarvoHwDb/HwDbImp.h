@@ -12,7 +12,7 @@
 
 namespace TarvoHwDb {
 
-typedef std::vector<StringBase> StringList;                       // a list result
+typedef std::vector<StringBase> StringList;                        // a list result
 typedef std::vector<boost::shared_ptr<AddrRange> > AddrRangeList;  // an address-range result
 
 class TARVOHWDB_API HwDbImp {

@@ -16,8 +16,8 @@ public:
     static const int COMPARE_EXACT = 0;        // byte for byte
     static const int COMPARE_IGNORE_CASE = 1;  // ASCII letters without regard to case
 
-    StringBase();                                  // the empty text
-    StringBase(const char* text);                  // a copy of text; null gives the empty text
+    StringBase();                                      // the empty text
+    StringBase(const char* text);                      // a copy of text; null gives the empty text
     StringBase(const char* text, std::size_t length);  // a copy of length bytes (NULs included)
     StringBase(const StringBase& other);
     StringBase(StringBase&& other) noexcept;
@@ -25,11 +25,11 @@ public:
 
     StringBase& operator=(const StringBase& other);
     StringBase& operator=(StringBase&& other) noexcept;
-    StringBase& operator=(const char* text);       // null gives the empty text
+    StringBase& operator=(const char* text);  // null gives the empty text
 
-    const char* c_str() const;    // the bytes, NUL-terminated; never null
-    std::size_t length() const;   // the number of bytes, the terminating NUL not counted
-    bool empty() const;           // whether length() is 0
+    const char* c_str() const;   // the bytes, NUL-terminated; never null
+    std::size_t length() const;  // the number of bytes, the terminating NUL not counted
+    bool empty() const;          // whether length() is 0
 
     // 0 when equal, below 0 when this text sorts first, above 0 otherwise. Kind
     // COMPARE_IGNORE_CASE folds A-Z onto a-z; any other kind compares bytes as unsigned values.
@@ -55,7 +55,7 @@ public:
 
     bool operator==(const StringBase& other) const;  // same length and bytes
     bool operator!=(const StringBase& other) const;
-    bool operator<(const StringBase& other) const;   // byte order, a prefix first
+    bool operator<(const StringBase& other) const;  // byte order, a prefix first
 
 private:
     std::string m_text;

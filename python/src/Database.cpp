@@ -242,8 +242,8 @@ void bindDatabase(py::module_& m) {
 
     m.def(
         "_classify_memory",
-        [](const StringBase& type) { return TarvoHwDb::classifyMemoryType(type); },
-        py::arg("type"), "The memory class of a module type, without a database.");
+        [](const StringBase& type) { return TarvoHwDb::classifyMemoryType(type); }, py::arg("type"),
+        "The memory class of a module type, without a database.");
     m.def("_load", &load, py::arg("path"),
           "Loads a description: (Database, LoadCode.NONE, None), or (None, the load code, "
           "(line, column, message) when the file does not parse, or None).");

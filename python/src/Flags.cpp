@@ -5,7 +5,6 @@
 #include <TarvoHwDb/LoadCodes.h>
 
 #include <cstring>
-
 #include <utility>
 #include <vector>
 
@@ -75,8 +74,7 @@ void bindFlags(py::module_& m) {
                                "The permission of an address range: read and write, read only or "
                                "write only.\n\nAs a filter, RW (0) passes every range, RONLY "
                                "read-only ones, WONLY write-only ones, RONLY | WONLY both.");
-    loadCodeClass = makeEnum(m, "IntEnum", "LoadCode",
-                             loadCodeMembers(),
+    loadCodeClass = makeEnum(m, "IntEnum", "LoadCode", loadCodeMembers(),
                              "Why a description does or does not load; NONE (0) when it loads.\n\n"
                              "NOT_WELL_FORMED: unreadable, not well-formed XML, or no SYSTEMINFO. "
                              "DESIGN_HAS_ERRORS: SYSTEMINFO's HAS_ERRORS is \"TRUE\". "

@@ -271,11 +271,10 @@ void addressSpaceLimit() {
     for (int i = 0; i < 12; ++i)
         module += "<PARAMETER NAME=\"C_P" + std::to_string(i) + "\" VALUE=\"0x00000000\"/>";
     module += "</PARAMETERS></MODULE>\n";
-    const std::string path =
-        dir.write("large.xml", {{std::string(HEAD) + INFO + "<MODULES>\n", 1},
-                                {module, 67 * MiB / module.size()},
-                                {"</MODULES>\n", 1},
-                                {TAIL, 1}});
+    const std::string path = dir.write("large.xml", {{std::string(HEAD) + INFO + "<MODULES>\n", 1},
+                                                     {module, 67 * MiB / module.size()},
+                                                     {"</MODULES>\n", 1},
+                                                     {TAIL, 1}});
     errno = 0;
     const unsigned code = load(path);
     const int error = errno;

@@ -56,7 +56,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> makeCheckCommand() { return std::make_unique<CheckCommand>(); }
+std::unique_ptr<Command> makeCheckCommand() {
+    return std::make_unique<CheckCommand>();
+}
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

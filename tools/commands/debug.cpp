@@ -28,7 +28,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> makeDebugCommand() { return std::make_unique<DebugCommand>(); }
+std::unique_ptr<Command> makeDebugCommand() {
+    return std::make_unique<DebugCommand>();
+}
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

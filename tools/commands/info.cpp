@@ -26,7 +26,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> makeInfoCommand() { return std::make_unique<InfoCommand>(); }
+std::unique_ptr<Command> makeInfoCommand() {
+    return std::make_unique<InfoCommand>();
+}
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

@@ -26,9 +26,7 @@ unsigned kindFilter(const std::string& word) {
 class MemmapCommand : public Command {
 public:
     const char* name() const override { return "memmap"; }
-    const char* summary() const override {
-        return "a processor's address ranges, by base address";
-    }
+    const char* summary() const override { return "a processor's address ranges, by base address"; }
     void configure(CLI::App& sub) override {
         sub.add_option("FILE", file_, "hardware description (XML); - reads standard input")
             ->required();
@@ -70,7 +68,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> makeMemmapCommand() { return std::make_unique<MemmapCommand>(); }
+std::unique_ptr<Command> makeMemmapCommand() {
+    return std::make_unique<MemmapCommand>();
+}
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

@@ -31,7 +31,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> makeModulesCommand() { return std::make_unique<ModulesCommand>(); }
+std::unique_ptr<Command> makeModulesCommand() {
+    return std::make_unique<ModulesCommand>();
+}
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

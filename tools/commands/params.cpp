@@ -76,7 +76,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> makeParamsCommand() { return std::make_unique<ParamsCommand>(); }
+std::unique_ptr<Command> makeParamsCommand() {
+    return std::make_unique<ParamsCommand>();
+}
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

@@ -27,7 +27,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> makeProcessorsCommand() { return std::make_unique<ProcessorsCommand>(); }
+std::unique_ptr<Command> makeProcessorsCommand() {
+    return std::make_unique<ProcessorsCommand>();
+}
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

@@ -13,8 +13,7 @@ public:
     void configure(CLI::App& sub) override {
         sub.add_option("FILE", file_, "hardware description (XML); - reads standard input")
             ->required();
-        sub.add_option("--html", htmlOut_,
-                       "also write an HTML report to this file ('-': stdout)");
+        sub.add_option("--html", htmlOut_, "also write an HTML report to this file ('-': stdout)");
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {
@@ -31,7 +30,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Command> makeReportCommand() { return std::make_unique<ReportCommand>(); }
+std::unique_ptr<Command> makeReportCommand() {
+    return std::make_unique<ReportCommand>();
+}
 
 }  // namespace Tool
 }  // namespace TarvoHwDb
