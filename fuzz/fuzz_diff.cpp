@@ -12,31 +12,12 @@
 #include "DesignDiff.h"
 #include "DiffOutput.h"
 #include "FuzzCheck.h"
+#include "MemoryFile.h"
 
 using namespace TarvoHwDb;
 using namespace TarvoHwDb::Tool;
 
 namespace {
-
-// A file in memory that the library opens by path like any other.
-class MemoryFile {
-public:
-    explicit MemoryFile(const std::string& bytes) : m_fd(::memfd_create("fuzz-diff", MFD_CLOEXEC)) {
-        FUZZ_CHECK(m_fd >= 0);
-        for (std::size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
-            FUZZ_CHECK(n > 0);
-            done += static_cast<std::size_t>(n);
-        }
-        m_path = "/proc/self/fd/" + std::to_string(m_fd);
-    }
-    ~MemoryFile() { ::close(m_fd); }
-    const std::string& path() const { return m_path; }
-
-private:
-    int m_fd;
-    std::string m_path;
-};
 
 std::uint32_t hashOf(const std::string& bytes) {
     std::uint32_t h = 2166136261u;
@@ -115,12 +96,15 @@ DiffCounts diffed(const LoadResult& a, const LoadResult& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string original(reinterpret_cast<const char*>(data), size);
-    MemoryFile first(original);
+    MemoryFile first("fuzz-diff-old");
+    first.write(original.data(), original.size());
     LoadResult a = loadDescription(first.path());
     if (!a.db) return 0;
     FUZZ_CHECK(diffed(a, a).total() == 0);
 
-    MemoryFile second(mutated(original));
+    const std::string changed = mutated(original);
+    MemoryFile second("fuzz-diff-new");
+    second.write(changed.data(), changed.size());
     LoadResult b = loadDescription(second.path());
     if (!b.db) return 0;
     FUZZ_CHECK(diffed(b, b).total() == 0);

@@ -24,32 +24,12 @@
 #include "JsonExport.h"
 #include "LinkerRegionsWriter.h"
 #include "LoadDiagnostics.h"
+#include "MemoryFile.h"
 
 using namespace TarvoHwDb;
 using namespace TarvoHwDb::Tool;
 
 namespace {
-
-class MemoryFile {
-public:
-    MemoryFile() : m_fd(::memfd_create("fuzz-gen", MFD_CLOEXEC)) {
-        FUZZ_CHECK(m_fd >= 0);
-        m_path = "/proc/self/fd/" + std::to_string(m_fd);
-    }
-    void write(const std::uint8_t* data, std::size_t size) {
-        FUZZ_CHECK(::ftruncate(m_fd, 0) == 0);
-        for (std::size_t done = 0; done < size;) {
-            const ssize_t n = ::pwrite(m_fd, data + done, size - done, static_cast<off_t>(done));
-            FUZZ_CHECK(n > 0);
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    int m_fd;
-    std::string m_path;
-};
 
 bool startsWith(const std::string& s, const char* prefix) {
     return s.compare(0, std::strlen(prefix), prefix) == 0;
@@ -201,7 +181,7 @@ void generate(const LoadResult& loaded, const std::string& path,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static MemoryFile file;
+    static MemoryFile file("fuzz-gen");
     file.write(data, size);
     const LoadResult loaded = loadDescription(file.path());
     if (!loaded.db) return 0;

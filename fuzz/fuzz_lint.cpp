@@ -10,6 +10,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "MemoryFile.h"
 #include "hwdb/QuillonHwDbImp.h"
 #include "lint/CheckCatalog.h"
 #include "lint/DiagnosticWriters.h"
@@ -21,27 +22,6 @@ using namespace TarvoHwDb;
 using namespace TarvoHwDb::Tool;
 
 namespace {
-
-class MemoryFile {
-public:
-    MemoryFile() : m_fd(::memfd_create("fuzz-lint", MFD_CLOEXEC)) {
-        FUZZ_CHECK(m_fd >= 0);
-        m_path = "/proc/self/fd/" + std::to_string(m_fd);
-    }
-    void write(const std::uint8_t* data, std::size_t size) {
-        FUZZ_CHECK(::ftruncate(m_fd, 0) == 0);
-        for (std::size_t done = 0; done < size;) {
-            const ssize_t n = ::pwrite(m_fd, data + done, size - done, static_cast<off_t>(done));
-            FUZZ_CHECK(n > 0);
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    int m_fd;
-    std::string m_path;
-};
 
 // Lines of the input as the parser counts them (LF, CR LF and a lone CR end one), in any of
 // the byte widths a document may use; an upper bound that every position must respect.
@@ -93,7 +73,7 @@ void checkPositions(const XmlElement& root, const XmlPositions& positions, std::
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static MemoryFile file;
+    static MemoryFile file("fuzz-lint");
     file.write(data, size);
     const std::uint32_t lines = lineBound(data, size);
 

@@ -12,6 +12,7 @@
 
 #include "DescriptionModel.h"
 #include "FuzzCheck.h"
+#include "MemoryFile.h"
 #include "hwdb/QuillonHwDbImp.h"
 #include "platform/XmlReader.h"
 
@@ -19,28 +20,6 @@ using namespace TarvoHwDb;
 using namespace TarvoHwDb::fuzz;
 
 namespace {
-
-// A file in memory that the library opens by path like any other.
-class MemoryFile {
-public:
-    MemoryFile() : m_fd(::memfd_create("fuzz-description", MFD_CLOEXEC)) {
-        FUZZ_CHECK(m_fd >= 0);
-        m_path = "/proc/self/fd/" + std::to_string(m_fd);
-    }
-    void write(const std::uint8_t* data, std::size_t size) {
-        FUZZ_CHECK(::ftruncate(m_fd, 0) == 0);
-        for (std::size_t done = 0; done < size;) {
-            const ssize_t n = ::pwrite(m_fd, data + done, size - done, static_cast<off_t>(done));
-            FUZZ_CHECK(n > 0);
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    int m_fd;
-    std::string m_path;
-};
 
 const std::size_t MAX_NAMES = 48;
 
@@ -189,7 +168,7 @@ void checkReport(const std::string& path, unsigned code, const XmlElement* tree,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static MemoryFile file;
+    static MemoryFile file("fuzz-description");
     file.write(data, size);
 
     XmlReadError readError;

@@ -22,6 +22,7 @@
 #include <tuple>
 
 #include "DesignModel.h"
+#include "NumberNotation.h"
 #include "ParameterListing.h"
 #include "hwdb/QuillonHwDbImp.h"
 
@@ -51,33 +52,10 @@ bool textLess(const char* a, const char* b) {
 
 // ---- numbers --------------------------------------------------------------------------------
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-int digitValue(char c, bool hex) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The value of text when it is blanks, "0x"/"0X" and hex digits or decimal digits, blanks, and
 // fits in 64 bits.
 bool readNumber(const char* s, std::uint64_t& value) {
-    while (isBlank(*s)) ++s;
-    const bool hex = s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
-    if (hex) s += 2;
-    const unsigned base = hex ? 16 : 10;
-    value = 0;
-    const char* digits = s;
-    for (int d; (d = digitValue(*s, hex)) >= 0; ++s) {
-        if (value > (UINT64_MAX - unsigned(d)) / base) return false;
-        value = value * base + unsigned(d);
-    }
-    if (s == digits) return false;
-    while (isBlank(*s)) ++s;
-    return *s == '\0';
+    return readUnsigned64(s, &value);
 }
 
 // ---- modules --------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "NumberNotation.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -23,28 +24,52 @@ const std::uint64_t INT64_MIN_MAGNITUDE = std::uint64_t(1) << 63;
 
 }  // namespace
 
+void trimBlanks(const char*& begin, const char*& end) {
+    while (begin != end && isBlank(*begin)) ++begin;
+    while (end != begin && isBlank(end[-1])) --end;
+}
+
+bool readMagnitude(const char* begin, const char* end, std::uint64_t* value, bool* overflow,
+                   bool* hex) {
+    *hex = end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X');
+    if (*hex) begin += 2;
+    *value = 0;
+    *overflow = false;
+    if (begin == end) return false;
+    const unsigned radix = *hex ? 16 : 10;
+    std::uint64_t v = 0;
+    for (const char* p = begin; p != end; ++p) {
+        const int digit = digitValue(*p, *hex);
+        if (digit < 0) return false;
+        if (v > (UINT64_MAX - unsigned(digit)) / radix) {
+            *overflow = true;
+            v = UINT64_MAX;
+        } else if (!*overflow) {
+            v = v * radix + unsigned(digit);
+        }
+    }
+    *value = v;
+    return true;
+}
+
+bool readUnsigned64(const char* text, std::uint64_t* value) {
+    const char* begin = text;
+    const char* end = text + std::strlen(text);
+    trimBlanks(begin, end);
+    bool overflow = false, hex = false;
+    return readMagnitude(begin, end, value, &overflow, &hex) && !overflow;
+}
+
 ParsedNumber parseNumber(const char* text) {
     ParsedNumber out;
     const char* p = text;
-    while (isBlank(*p)) ++p;
-    const char* end = p;
-    while (*end) ++end;
-    while (end > p && isBlank(end[-1])) --end;
+    const char* end = text + std::strlen(text);
+    trimBlanks(p, end);
     bool minus = false;
     if (p < end && (*p == '+' || *p == '-')) minus = *p++ == '-';
-    if (end - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        out.hex = true;
-        p += 2;
-    }
-    if (p == end) return out;
-    const unsigned radix = out.hex ? 16 : 10;
     std::uint64_t value = 0;
-    for (; p < end; ++p) {
-        int digit = digitValue(*p, out.hex);
-        if (digit < 0) return out;
-        if (value > (UINT64_MAX - unsigned(digit)) / radix) return out;
-        value = value * radix + unsigned(digit);
-    }
+    bool overflow = false;
+    if (!readMagnitude(p, end, &value, &overflow, &out.hex) || overflow) return out;
     if (minus && value > INT64_MIN_MAGNITUDE) return out;
     out.valid = true;
     out.negative = minus && value != 0;
