@@ -19,7 +19,7 @@ namespace fuzz {
 
 typedef std::vector<std::string> Texts;
 
-inline std::string attributeOf(const XmlElement* e, const char* name) {
+inline std::string attributeOrEmpty(const XmlElement* e, const char* name) {
     const char* value = e->getAttribute(name);
     return value ? value : "";
 }
@@ -90,17 +90,18 @@ public:
     }
 
     unsigned loadCode() const {
-        const std::string version = attributeOf(m_root, "QLNVERSION");
+        const std::string version = attributeOrEmpty(m_root, "QLNVERSION");
         if (version.compare(0, 2, "1.") != 0) return HwDb::ERROR_UNSUPPORTED_VERSION;
         const XmlElementList info = childrenNamed(XmlElementList(1, m_root), "SYSTEMINFO");
         if (info.empty()) return HwDb::ERROR_NOT_WELL_FORMED;
-        if (attributeOf(info.front(), "HAS_ERRORS") == "TRUE") return HwDb::ERROR_DESIGN_HAS_ERRORS;
+        if (attributeOrEmpty(info.front(), "HAS_ERRORS") == "TRUE")
+            return HwDb::ERROR_DESIGN_HAS_ERRORS;
         return HwDb::ERROR_NONE;
     }
 
     std::string systemInfo(const char* attr) const {
         const XmlElementList info = childrenNamed(XmlElementList(1, m_root), "SYSTEMINFO");
-        return info.empty() ? "" : attributeOf(info.front(), attr);
+        return info.empty() ? "" : attributeOrEmpty(info.front(), attr);
     }
 
     Texts allComponents() const { return instances(m_modules, true); }
@@ -121,7 +122,7 @@ public:
     std::string moduleAttribute(const std::string& instance, const char* attr) const {
         if (instance.empty()) return "";
         const XmlElementList found = keepWith(m_modules, "INSTANCE", instance);
-        return found.empty() ? "" : attributeOf(found.front(), attr);
+        return found.empty() ? "" : attributeOrEmpty(found.front(), attr);
     }
     Texts peripherals(const std::string& instance) const {
         const XmlElementList owners =
@@ -136,7 +137,7 @@ public:
         XmlElementList owners = keepWith(m_modules, "INSTANCE", instance);
         if (!m_flat) owners = childrenNamed(owners, "PARAMETERS");
         const XmlElementList found = keepWith(childrenNamed(owners, "PARAMETER"), "NAME", name);
-        return found.empty() ? "" : attributeOf(found.front(), "VALUE");
+        return found.empty() ? "" : attributeOrEmpty(found.front(), "VALUE");
     }
 
     std::vector<RangeRecord> ranges(const std::string& instance, unsigned typeFilter,
@@ -149,21 +150,21 @@ public:
             if (!childrenNamed(XmlElementList(1, r), m_flat ? "SLVINTERFACES" : "SLAVES").empty())
                 continue;
             RangeRecord rec;
-            const std::string memType = attributeOf(r, "MEMTYPE");
+            const std::string memType = attributeOrEmpty(r, "MEMTYPE");
             rec.type = memType == "MEMORY"     ? 1u
                        : memType == "REGISTER" ? 2u
                        : memType == "BRIDGE"   ? 4u
                                                : 0x80000000u;
-            const bool instr = attributeOf(r, "IS_INSTRUCTION") == "TRUE";
-            const bool data = attributeOf(r, "IS_DATA") == "TRUE";
+            const bool instr = attributeOrEmpty(r, "IS_INSTRUCTION") == "TRUE";
+            const bool data = attributeOrEmpty(r, "IS_DATA") == "TRUE";
             rec.access = instr && data ? 4u : instr ? 1u : data ? 2u : 0x80000000u;
-            const std::string access = attributeOf(r, "ACCESS");
+            const std::string access = attributeOrEmpty(r, "ACCESS");
             rec.perm = access == "READ_ONLY" ? 1u : access == "WRITE_ONLY" ? 2u : 0u;
             if (typeFilter && !(typeFilter & rec.type)) continue;
             if (accessFilter && rec.access != 0x80000000u && !(accessFilter & rec.access)) continue;
             if (permFilter && !(permFilter & rec.perm)) continue;
-            rec.periph = attributeOf(r, "INSTANCE");
-            rec.id = withoutPrefix(withoutPrefix(attributeOf(r, "BASENAME")));
+            rec.periph = attributeOrEmpty(r, "INSTANCE");
+            rec.id = withoutPrefix(withoutPrefix(attributeOrEmpty(r, "BASENAME")));
             rec.base = Str2UInt(r->getAttribute("BASEVALUE"));
             rec.high = Str2UInt(r->getAttribute("HIGHVALUE"));
             out.push_back(rec);
@@ -181,7 +182,7 @@ private:
     static Texts instances(const XmlElementList& modules, bool keepEmpty) {
         Texts out;
         for (const XmlElement* m : modules) {
-            std::string name = attributeOf(m, "INSTANCE");
+            std::string name = attributeOrEmpty(m, "INSTANCE");
             if (keepEmpty || !name.empty()) out.push_back(name);
         }
         return out;

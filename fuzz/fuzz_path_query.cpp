@@ -125,10 +125,10 @@ void checkFormattedValues(const std::string& instance, const std::string& param)
         childrenNamed(childrenNamed(XmlElementList(1, root.get()), "MODULES"), "MODULE");
     const XmlElement* module = nullptr;
     for (const XmlElement* m : added)
-        if (attributeOf(m, "MODTYPE") == "fuzzed") module = m;
+        if (attributeOrEmpty(m, "MODTYPE") == "fuzzed") module = m;
     FUZZ_CHECK(module);
-    const std::string inst = attributeOf(module, "INSTANCE");
-    const std::string name = attributeOf(
+    const std::string inst = attributeOrEmpty(module, "INSTANCE");
+    const std::string name = attributeOrEmpty(
         childrenNamed(childrenNamed(XmlElementList(1, module), "PARAMETERS"), "PARAMETER").front(),
         "NAME");
 

@@ -24,6 +24,7 @@
 #include "DesignModel.h"
 #include "NumberNotation.h"
 #include "ParameterListing.h"
+#include "hwdb/ModuleElements.h"
 #include "hwdb/QuillonHwDbImp.h"
 
 namespace TarvoHwDb {
@@ -35,15 +36,6 @@ const char* const KIND_NAMES[DIFF_KIND_COUNT] = {"fpga", "modules", "params", "m
 
 std::string text(const StringBase& s) {
     return std::string(s.c_str(), s.length());
-}
-
-const char* attribute(const XmlElement& e, const char* name) {
-    const char* value = e.getAttribute(name);
-    return value ? value : "";
-}
-
-bool named(const XmlElement& e, const char* name) {
-    return std::strcmp(e.getName(), name) == 0;
 }
 
 bool textLess(const char* a, const char* b) {
@@ -69,12 +61,9 @@ struct ModuleRef {
 // share a name only the first in document order.
 std::vector<ModuleRef> sortedModules(const XmlElement& root) {
     std::vector<ModuleRef> modules;
-    for (const XmlElement* group : root.getChildren()) {
-        if (!named(*group, "MODULES")) continue;
-        for (const XmlElement* module : group->getChildren())
-            if (named(*module, "MODULE"))
-                modules.push_back({attribute(*module, "INSTANCE"), module});
-    }
+    forEachModuleElement(root, [&modules](const XmlElement& module) {
+        modules.push_back({attributeOrEmpty(module, "INSTANCE"), &module});
+    });
     std::stable_sort(modules.begin(), modules.end(), [](const ModuleRef& a, const ModuleRef& b) {
         return textLess(a.instance, b.instance);
     });
@@ -87,8 +76,8 @@ std::vector<ModuleRef> sortedModules(const XmlElement& root) {
 }
 
 ModuleFacts factsOf(const XmlElement& module) {
-    return {attribute(module, "MODTYPE"), attribute(module, "HWVERSION"),
-            attribute(module, "MODCLASS")};
+    return {attributeOrEmpty(module, "MODTYPE"), attributeOrEmpty(module, "HWVERSION"),
+            attributeOrEmpty(module, "MODCLASS")};
 }
 
 typedef std::vector<std::pair<const char*, const char*> > ParameterRefs;  // (NAME, VALUE)
@@ -97,17 +86,9 @@ typedef std::vector<std::pair<const char*, const char*> > ParameterRefs;  // (NA
 // one GetParameterStrValue reads.
 ParameterRefs sortedParameters(const XmlElement& module, bool flat) {
     ParameterRefs refs;
-    auto collect = [&refs](const XmlElement& parent) {
-        for (const XmlElement* p : parent.getChildren())
-            if (named(*p, "PARAMETER"))
-                refs.emplace_back(attribute(*p, "NAME"), attribute(*p, "VALUE"));
-    };
-    if (flat) {
-        collect(module);
-    } else {
-        for (const XmlElement* group : module.getChildren())
-            if (named(*group, "PARAMETERS")) collect(*group);
-    }
+    forEachParameterElement(module, flat, [&refs](const XmlElement& p) {
+        refs.emplace_back(attributeOrEmpty(p, "NAME"), attributeOrEmpty(p, "VALUE"));
+    });
     auto byName = [](const ParameterRefs::value_type& a, const ParameterRefs::value_type& b) {
         return textLess(a.first, b.first);
     };
@@ -326,8 +307,8 @@ private:
     };
 
     static std::vector<std::string> detailsOf(const XmlElement& module, bool flat) {
-        std::vector<std::string> details{attribute(module, "HWVERSION"),
-                                         attribute(module, "MODCLASS")};
+        std::vector<std::string> details{attributeOrEmpty(module, "HWVERSION"),
+                                         attributeOrEmpty(module, "MODCLASS")};
         for (const auto& p : sortedParameters(module, flat)) {
             std::uint64_t number = 0;
             details.push_back(std::string(p.first) + "=" +
@@ -342,7 +323,7 @@ private:
                                                 const std::vector<const ModuleRef*>& modules) {
         std::map<std::string, Signature> out;
         for (const ModuleRef* m : modules)
-            out[m->instance].type = attribute(*m->element, "MODTYPE");
+            out[m->instance].type = attributeOrEmpty(*m->element, "MODTYPE");
         for (const std::string& processor : side.processors)
             for (const RangeFacts& r : sortedRanges(side.db(), processor)) {
                 auto found = out.find(r.module);
@@ -425,13 +406,13 @@ private:
         walkModules(
             [&](const ModuleRef& a, const ModuleRef& b) {
                 // The class follows from the type alone.
-                if (std::strcmp(attribute(*a.element, "MODTYPE"),
-                                attribute(*b.element, "MODTYPE")) == 0)
+                if (std::strcmp(attributeOrEmpty(*a.element, "MODTYPE"),
+                                attributeOrEmpty(*b.element, "MODTYPE")) == 0)
                     return;
                 std::string before =
-                    text(m_old.db().ClassifyMemory(attribute(*a.element, "MODTYPE")));
+                    text(m_old.db().ClassifyMemory(attributeOrEmpty(*a.element, "MODTYPE")));
                 std::string after =
-                    text(m_new.db().ClassifyMemory(attribute(*b.element, "MODTYPE")));
+                    text(m_new.db().ClassifyMemory(attributeOrEmpty(*b.element, "MODTYPE")));
                 if (before == after) return;
                 Change c = make(DIFF_MEMMAP, CHANGE_CHANGED, a.instance, "memory_class");
                 c.oldValue = textValue(before);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "hwdb/ModuleElements.h"
 #include "hwdb/QuillonHwDbImp.h"
 
 namespace TarvoHwDb {
@@ -15,28 +16,16 @@ namespace Tool {
 
 namespace {
 
-bool named(const XmlElement& e, const char* name) {
-    return std::strcmp(e.getName(), name) == 0;
-}
-
-const char* attribute(const XmlElement& e, const char* name) {
-    const char* value = e.getAttribute(name);
-    return value ? value : "";
-}
-
 // The first MODULE of each instance name, found in one walk: the library's queries take the
 // first match too, and a name that cannot go into a query is found all the same.
 class ModuleIndex {
 public:
     explicit ModuleIndex(const XmlElement* root) {
         if (!root) return;
-        for (const XmlElement* modules : root->getChildren()) {
-            if (!named(*modules, "MODULES")) continue;
-            for (const XmlElement* module : modules->getChildren()) {
-                const char* name = module->getAttribute("INSTANCE");
-                if (named(*module, "MODULE") && name) m_first.emplace(name, module);
-            }
-        }
+        forEachModuleElement(*root, [this](const XmlElement& module) {
+            const char* name = module.getAttribute("INSTANCE");
+            if (name) m_first.emplace(name, &module);
+        });
     }
     const XmlElement* find(const std::string& instance) const {
         auto it = m_first.find(instance);
@@ -47,18 +36,13 @@ private:
     std::unordered_map<std::string_view, const XmlElement*> m_first;
 };
 
-void appendParameters(const XmlElement& parent, std::vector<ExportParameter>& out) {
-    const XmlElementList children = parent.getChildren();
-    out.reserve(out.size() + children.size());
-    for (const XmlElement* p : children) {
-        if (!named(*p, "PARAMETER")) continue;
-        ExportParameter param;
-        param.name = attribute(*p, "NAME");
-        const char* value = attribute(*p, "VALUE");
-        param.value = value;
-        param.number = parseNumber(value);
-        out.push_back(std::move(param));
-    }
+ExportParameter exportParameter(const XmlElement& p) {
+    ExportParameter param;
+    param.name = attributeOrEmpty(p, "NAME");
+    const char* value = attributeOrEmpty(p, "VALUE");
+    param.value = value;
+    param.number = parseNumber(value);
+    return param;
 }
 
 // Marks each parameter whose name an earlier one of the module has, in one pass over a small
@@ -86,17 +70,13 @@ ExportModule describeModule(const HwDb& db, const ModuleIndex& index, bool flat,
     const XmlElement* e = index.find(instance);
     if (!e) return m;
     m.exists = true;
-    m.type = attribute(*e, "MODTYPE");
-    m.version = attribute(*e, "HWVERSION");
-    m.moduleClass = attribute(*e, "MODCLASS");
+    m.type = attributeOrEmpty(*e, "MODTYPE");
+    m.version = attributeOrEmpty(*e, "HWVERSION");
+    m.moduleClass = attributeOrEmpty(*e, "MODCLASS");
     StringBase memoryClass = db.ClassifyMemory(m.type.c_str());
     m.memoryClass.assign(memoryClass.c_str(), memoryClass.length());
-    if (flat) {
-        appendParameters(*e, m.parameters);
-    } else {
-        for (const XmlElement* group : e->getChildren())
-            if (named(*group, "PARAMETERS")) appendParameters(*group, m.parameters);
-    }
+    forEachParameterElement(
+        *e, flat, [&m](const XmlElement& p) { m.parameters.push_back(exportParameter(p)); });
     markShadowed(m.parameters);
     return m;
 }

@@ -16,10 +16,6 @@ namespace Tool {
 
 typedef std::vector<std::pair<std::string, std::string> > ParameterList;  // (NAME, VALUE)
 
-// The first MODULE under a MODULES child of root whose INSTANCE is exactly instance; null when
-// none. The name is compared, never put into a path, so any text is safe.
-const XmlElement* findModuleElement(const XmlElement& root, const std::string& instance);
-
 // The parameters of one MODULE element in document order, from the layout given (flat:
 // PARAMETER under MODULE; grouped: PARAMETER under PARAMETERS).
 ParameterList moduleParameters(const XmlElement& module, bool flatLayout);

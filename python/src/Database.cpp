@@ -10,6 +10,7 @@
 
 #include "Bindings.h"
 #include "Conversions.h"
+#include "hwdb/ModuleElements.h"
 #include "hwdb/QuillonHwDbImp.h"
 
 namespace py = pybind11;
@@ -78,15 +79,6 @@ py::tuple load(const FsPath& path) {
                           py::none());
 }
 
-bool named(const TarvoHwDb::XmlElement& e, const char* name) {
-    return std::strcmp(e.getName(), name) == 0;
-}
-
-const char* attributeOrEmpty(const TarvoHwDb::XmlElement& e, const char* name) {
-    const char* value = e.getAttribute(name);
-    return value ? value : "";
-}
-
 // Every parameter of the first module named instance exactly, in document order: PARAMETER
 // under MODULE in the flat layout, under its PARAMETERS groups in the grouped one. The name is
 // compared, never put into a path, so any text is safe.
@@ -95,29 +87,14 @@ py::dict parameters(const Database& d, const std::string& instance) {
     {
         py::gil_scoped_release withoutGil;
         const TarvoHwDb::XmlElement* root = d.imp->documentElement();
-        const TarvoHwDb::XmlElement* module = nullptr;
-        for (const TarvoHwDb::XmlElement* modules : root->getChildren()) {
-            if (!named(*modules, "MODULES")) continue;
-            for (const TarvoHwDb::XmlElement* m : modules->getChildren()) {
-                const char* name = m->getAttribute("INSTANCE");
-                if (named(*m, "MODULE") && name && instance == name) {
-                    module = m;
-                    break;
-                }
-            }
-            if (module) break;
-        }
-        auto collect = [&](const TarvoHwDb::XmlElement& parent) {
-            for (const TarvoHwDb::XmlElement* p : parent.getChildren())
-                if (named(*p, "PARAMETER"))
-                    found.emplace_back(attributeOrEmpty(*p, "NAME"), attributeOrEmpty(*p, "VALUE"));
-        };
-        if (module && d.flatLayout) {
-            collect(*module);
-        } else if (module) {
-            for (const TarvoHwDb::XmlElement* group : module->getChildren())
-                if (named(*group, "PARAMETERS")) collect(*group);
-        }
+        const TarvoHwDb::XmlElement* module =
+            root ? TarvoHwDb::findModuleElement(*root, instance) : nullptr;
+        if (module)
+            TarvoHwDb::forEachParameterElement(
+                *module, d.flatLayout, [&found](const TarvoHwDb::XmlElement& p) {
+                    found.emplace_back(TarvoHwDb::attributeOrEmpty(p, "NAME"),
+                                       TarvoHwDb::attributeOrEmpty(p, "VALUE"));
+                });
     }
     // The first value of a name wins, as parameter() answers it.
     py::dict result;

@@ -46,7 +46,7 @@ std::string spanText(const Span& s) {
 }
 
 bool isTrue(const XmlElement& e, const char* name) {
-    return std::strcmp(attributeOf(e, name), "TRUE") == 0;
+    return std::strcmp(attributeOrEmpty(e, name), "TRUE") == 0;
 }
 
 unsigned sidesOf(const XmlElement& range) {
@@ -68,14 +68,14 @@ public:
         for (const XmlElement* range : ranges) {
             Span s;
             s.element = range;
-            s.instance = attributeOf(*range, "INSTANCE");
+            s.instance = attributeOrEmpty(*range, "INSTANCE");
             const bool base = readAddress(*range, "BASEVALUE", "base", &s.base);
             const bool high = readAddress(*range, "HIGHVALUE", "high", &s.high);
             checkNamedParameter(*range, "BASENAME", "base");
             checkNamedParameter(*range, "HIGHNAME", "high");
             if (!base || !high || !checkShape(s)) continue;
             s.sides = sidesOf(*range);
-            s.bridge = std::strcmp(attributeOf(*range, "MEMTYPE"), "BRIDGE") == 0;
+            s.bridge = std::strcmp(attributeOrEmpty(*range, "MEMTYPE"), "BRIDGE") == 0;
             spans.push_back(s);
         }
         if (m_reporter.wants(CheckId::OverlappingRanges)) checkOverlaps(spans);
@@ -88,7 +88,7 @@ private:
         const char* text = range.getAttribute(attribute);
         const NumberKind kind = readUnsigned32(text, value);
         if (kind == NumberKind::Number) return true;
-        const char* instance = attributeOf(range, "INSTANCE");
+        const char* instance = attributeOrEmpty(range, "INSTANCE");
         std::string subject = "the " + std::string(role) + " address of the range " +
                               rangeOwner(instance) + " " + m_mapName;
         std::string message;
@@ -107,9 +107,9 @@ private:
     // The module's own parameter that the range names as its base or high address.
     void checkNamedParameter(const XmlElement& range, const char* nameAttribute, const char* role) {
         if (!m_reporter.wants(CheckId::NonNumericAddress)) return;
-        const char* name = attributeOf(range, nameAttribute);
+        const char* name = attributeOrEmpty(range, nameAttribute);
         const LintModule* module =
-            *name ? m_design.findModule(attributeOf(range, "INSTANCE")) : nullptr;
+            *name ? m_design.findModule(attributeOrEmpty(range, "INSTANCE")) : nullptr;
         const XmlElement* parameter = module ? parameterOf(*module, name) : nullptr;
         if (!parameter || !m_reportedParameters.insert(parameter).second) return;
         const char* text = parameter->getAttribute("VALUE");
@@ -131,7 +131,7 @@ private:
         if (cached == m_parameters.end()) {
             cached = m_parameters.emplace(&module, ParameterIndex()).first;
             for (const XmlElement* p : m_design.parameters(module))
-                cached->second.emplace(attributeOf(*p, "NAME"), p);  // the first one stays
+                cached->second.emplace(attributeOrEmpty(*p, "NAME"), p);  // the first one stays
         }
         auto found = cached->second.find(name);
         return found == cached->second.end() ? nullptr : found->second;

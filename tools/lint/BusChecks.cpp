@@ -36,9 +36,9 @@ void checkBuses(const LintDesign& design, Reporter& reporter) {
     std::vector<std::pair<const LintModule*, const XmlElement*> > interfaces;
     for (const LintModule& m : design.modules()) {
         for (const XmlElement* bi : design.busInterfaces(m)) {
-            const char* bus = attributeOf(*bi, "BUSNAME");
+            const char* bus = attributeOrEmpty(*bi, "BUSNAME");
             if (!namesBus(bus)) continue;
-            if (!isDebugPort(m, attributeOf(*bi, "NAME"))) interfaces.emplace_back(&m, bi);
+            if (!isDebugPort(m, attributeOrEmpty(*bi, "NAME"))) interfaces.emplace_back(&m, bi);
             auto inserted = buses.emplace(bus, BusUse{&m, false});
             if (!inserted.second && inserted.first->second.module != &m)
                 inserted.first->second.shared = true;
@@ -46,10 +46,10 @@ void checkBuses(const LintDesign& design, Reporter& reporter) {
     }
     for (const auto& entry : interfaces) {
         const XmlElement& bi = *entry.second;
-        const char* bus = attributeOf(bi, "BUSNAME");
+        const char* bus = attributeOrEmpty(bi, "BUSNAME");
         if (buses.find(bus)->second.shared) continue;
         reporter.report(CheckId::UnconnectedBus, design.at(bi),
-                        "bus interface " + quoted(attributeOf(bi, "NAME")) + " of " +
+                        "bus interface " + quoted(attributeOrEmpty(bi, "NAME")) + " of " +
                             quoted(entry.first->instance) + " is on bus " + quoted(bus) +
                             ", which no other module connects");
     }

@@ -35,7 +35,8 @@ std::string folded(const char* text) {
 const XmlElement* firstNamed(const std::vector<const XmlElement*>& elements, const char* name,
                              const char* type = nullptr) {
     for (const XmlElement* e : elements)
-        if (is(attributeOf(*e, "NAME"), name) && (!type || is(attributeOf(*e, "TYPE"), type)))
+        if (is(attributeOrEmpty(*e, "NAME"), name) &&
+            (!type || is(attributeOrEmpty(*e, "TYPE"), type)))
             return e;
     return nullptr;
 }
@@ -106,11 +107,11 @@ private:
         const std::vector<const XmlElement*> ports = m_design.ports(p);
         auto bus = [&](const char* name) {
             const XmlElement* e = firstNamed(buses, name, "TARGET");
-            return e ? attributeOf(*e, "BUSNAME") : "";
+            return e ? attributeOrEmpty(*e, "BUSNAME") : "";
         };
         auto signal = [&](const char* name) {
             const XmlElement* e = firstNamed(ports, name);
-            return e ? attributeOf(*e, "SIGNAME") : "";
+            return e ? attributeOrEmpty(*e, "SIGNAME") : "";
         };
         if (is(p.type, "kelvane")) {
             m_kelvaneDebugBuses.insert(bus("DEBUG"));
@@ -146,13 +147,13 @@ private:
         std::unordered_set<long long> seen;
         for (const XmlElement* port : busPorts ? m_design.busInterfaces(m) : m_design.ports(m)) {
             long long number;
-            if (!portNumber(attributeOf(*port, "NAME"), prefix, &number) || number >= count)
+            if (!portNumber(attributeOrEmpty(*port, "NAME"), prefix, &number) || number >= count)
                 continue;
-            if (busPorts && !is(attributeOf(*port, "TYPE"), "INITIATOR")) continue;
+            if (busPorts && !is(attributeOrEmpty(*port, "TYPE"), "INITIATOR")) continue;
             if (!seen.insert(number).second) continue;  // the queries read the first only
-            const char* side = attributeOf(*port, busPorts ? "BUSNAME" : "SIGNAME");
+            const char* side = attributeOrEmpty(*port, busPorts ? "BUSNAME" : "SIGNAME");
             const std::string portName =
-                "debug port " + cell(attributeOf(*port, "NAME")) + " of " + quoted(m.instance);
+                "debug port " + cell(attributeOrEmpty(*port, "NAME")) + " of " + quoted(m.instance);
             const char* what = busPorts ? "bus" : "signal";
             if (!connects(side)) {
                 m_reporter.report(CheckId::UnconnectedDebugPort, m_design.at(*port),
@@ -171,8 +172,8 @@ private:
         const std::vector<const XmlElement*> ports = m_design.ports(m);
         const XmlElement* startPort = firstNamed(ports, "JTGCORXTDI_1");
         const XmlElement* endPort = firstNamed(ports, "CORXJTGTDO_Last");
-        const char* start = startPort ? attributeOf(*startPort, "SIGNAME") : "";
-        const char* end = endPort ? attributeOf(*endPort, "SIGNAME") : "";
+        const char* start = startPort ? attributeOrEmpty(*startPort, "SIGNAME") : "";
+        const char* end = endPort ? attributeOrEmpty(*endPort, "SIGNAME") : "";
         if (folded(start) == folded(end)) return;  // an empty chain, on purpose
         const Location at = m_design.at(startPort ? *startPort : *m.element);
         const std::string chain = "the JTAG chain of " + quoted(m.instance);

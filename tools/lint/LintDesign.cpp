@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "TextOutput.h"
+#include "hwdb/ModuleElements.h"
 #include "hwdb/QuillonHwDbImp.h"
 
 namespace TarvoHwDb {
@@ -10,35 +11,16 @@ namespace Tool {
 
 namespace {
 
-bool named(const XmlElement& e, const char* name) {
-    return std::strcmp(e.getName(), name) == 0;
-}
-
-void appendChildren(const XmlElement& parent, const char* name,
-                    std::vector<const XmlElement*>& out) {
-    for (const XmlElement* child : parent.getChildren())
-        if (named(*child, name)) out.push_back(child);
-}
-
 // Children named name, or in the grouped layout the name children of every group child.
 std::vector<const XmlElement*> family(const XmlElement& module, bool flat, const char* group,
                                       const char* name) {
     std::vector<const XmlElement*> out;
-    if (flat) {
-        appendChildren(module, name, out);
-        return out;
-    }
-    for (const XmlElement* g : module.getChildren())
-        if (named(*g, group)) appendChildren(*g, name, out);
+    forEachGroupedChild(module, flat, group, name,
+                        [&out](const XmlElement& child) { out.push_back(&child); });
     return out;
 }
 
 }  // namespace
-
-const char* attributeOf(const XmlElement& e, const char* name) {
-    const char* value = e.getAttribute(name);
-    return value ? value : "";
-}
 
 std::string quoted(const char* name) {
     return "'" + cell(name) + "'";
@@ -46,20 +28,16 @@ std::string quoted(const char* name) {
 
 LintDesign::LintDesign(const QuillonHwDbImp& db, const XmlPositions& positions)
     : m_db(db), m_root(*db.documentElement()), m_positions(positions), m_flat(db.isFlatLayout()) {
-    for (const XmlElement* group : m_root.getChildren()) {
-        if (!named(*group, "MODULES")) continue;
-        for (const XmlElement* e : group->getChildren()) {
-            if (!named(*e, "MODULE")) continue;
-            LintModule m;
-            m.element = e;
-            m.instance = attributeOf(*e, "INSTANCE");
-            m.type = attributeOf(*e, "MODTYPE");
-            m.version = attributeOf(*e, "HWVERSION");
-            m.processor = std::strcmp(attributeOf(*e, "IPTYPE"), "PROCESSOR") == 0;
-            m_firstByInstance.emplace(m.instance, m_modules.size());
-            m_modules.push_back(m);
-        }
-    }
+    forEachModuleElement(m_root, [this](const XmlElement& e) {
+        LintModule m;
+        m.element = &e;
+        m.instance = attributeOrEmpty(e, "INSTANCE");
+        m.type = attributeOrEmpty(e, "MODTYPE");
+        m.version = attributeOrEmpty(e, "HWVERSION");
+        m.processor = std::strcmp(attributeOrEmpty(e, "IPTYPE"), "PROCESSOR") == 0;
+        m_firstByInstance.emplace(m.instance, m_modules.size());
+        m_modules.push_back(m);
+    });
 }
 
 const LintModule* LintDesign::findModule(const std::string& instance) const {
@@ -89,7 +67,7 @@ std::vector<const XmlElement*> LintDesign::memoryRanges(const LintModule& m) con
 
 const XmlElement* LintDesign::parameter(const LintModule& m, const char* name) const {
     for (const XmlElement* p : parameters(m))
-        if (std::strcmp(attributeOf(*p, "NAME"), name) == 0) return p;
+        if (std::strcmp(attributeOrEmpty(*p, "NAME"), name) == 0) return p;
     return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "hwdb/ModuleElements.h"
 #include "lint/Diagnostic.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlPositions.h"
@@ -17,9 +18,6 @@ namespace TarvoHwDb {
 class QuillonHwDbImp;
 
 namespace Tool {
-
-// An attribute's text, or "" when the element lacks it (as the library reads it).
-const char* attributeOf(const XmlElement& e, const char* name);
 
 struct LintModule {
     const XmlElement* element;

@@ -31,7 +31,7 @@ void checkPeripheralLists(const LintDesign& design, Reporter& reporter) {
     for (const LintModule& m : design.modules()) instances.insert(m.instance);
     for (const LintModule& m : design.modules()) {
         for (const XmlElement* entry : design.peripheralEntries(m)) {
-            const char* name = attributeOf(*entry, "INSTANCE");
+            const char* name = attributeOrEmpty(*entry, "INSTANCE");
             if (!*name) {
                 reporter.report(CheckId::UnknownPeripheral, design.at(*entry),
                                 "an entry of the peripheral list of " + quoted(m.instance) +
