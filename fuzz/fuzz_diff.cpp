@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "DesignDiff.h"
-#include "DiffOutput.h"
 #include "FuzzCheck.h"
 #include "MemoryFile.h"
+#include "diff/DesignDiff.h"
+#include "diff/DiffOutput.h"
 
 using namespace TarvoHwDb;
 using namespace TarvoHwDb::Tool;

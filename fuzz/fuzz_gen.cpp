@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "CHeaderWriter.h"
-#include "Command.h"
-#include "DepfileWriter.h"
-#include "ExportModel.h"
 #include "FuzzCheck.h"
-#include "JsonExport.h"
-#include "LinkerRegionsWriter.h"
-#include "LoadDiagnostics.h"
 #include "MemoryFile.h"
+#include "commands/Command.h"
+#include "design/LoadDiagnostics.h"
+#include "gen/CHeaderWriter.h"
+#include "gen/DepfileWriter.h"
+#include "gen/ExportModel.h"
+#include "gen/JsonExport.h"
+#include "gen/LinkerRegionsWriter.h"
 
 using namespace TarvoHwDb;
 using namespace TarvoHwDb::Tool;

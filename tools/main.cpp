@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "Command.h"
+#include "commands/Command.h"
 
 using namespace TarvoHwDb::Tool;
 

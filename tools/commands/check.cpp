@@ -1,5 +1,5 @@
 // check FILE...: whether each file loads, and why not.
-#include "../CommandSupport.h"
+#include "commands/CommandSupport.h"
 
 namespace TarvoHwDb {
 namespace Tool {

@@ -1,5 +1,5 @@
 // debug FILE: the debug modules and the processors they reach.
-#include "../CommandSupport.h"
+#include "commands/CommandSupport.h"
 
 namespace TarvoHwDb {
 namespace Tool {

@@ -1,8 +1,8 @@
 // diff OLD NEW [--only KINDS] [--json]: what changed in the hardware between two descriptions.
 // Exit status as diff(1) has it: 0 the same, 1 different, 2 trouble.
-#include "../CommandSupport.h"
-#include "../DesignDiff.h"
-#include "../DiffOutput.h"
+#include "commands/CommandSupport.h"
+#include "diff/DesignDiff.h"
+#include "diff/DiffOutput.h"
 
 namespace TarvoHwDb {
 namespace Tool {

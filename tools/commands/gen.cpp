@@ -3,13 +3,13 @@
 // load of the description.
 #include <algorithm>
 
-#include "../CHeaderWriter.h"
-#include "../CommandSupport.h"
-#include "../DepfileWriter.h"
-#include "../ExportModel.h"
-#include "../JsonExport.h"
-#include "../LinkerRegionsWriter.h"
-#include "../OutputSet.h"
+#include "commands/CommandSupport.h"
+#include "gen/CHeaderWriter.h"
+#include "gen/DepfileWriter.h"
+#include "gen/ExportModel.h"
+#include "gen/JsonExport.h"
+#include "gen/LinkerRegionsWriter.h"
+#include "output/OutputSet.h"
 
 namespace TarvoHwDb {
 namespace Tool {

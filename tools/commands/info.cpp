@@ -1,5 +1,5 @@
 // info FILE: format version, layout, FPGA and counts.
-#include "../CommandSupport.h"
+#include "commands/CommandSupport.h"
 
 namespace TarvoHwDb {
 namespace Tool {

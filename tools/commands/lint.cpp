@@ -9,10 +9,10 @@
 #include <mutex>
 #include <thread>
 
-#include "../CommandSupport.h"
-#include "../lint/CheckCatalog.h"
-#include "../lint/DiagnosticWriters.h"
-#include "../lint/Linter.h"
+#include "commands/CommandSupport.h"
+#include "lint/CheckCatalog.h"
+#include "lint/DiagnosticWriters.h"
+#include "lint/Linter.h"
 
 namespace TarvoHwDb {
 namespace Tool {

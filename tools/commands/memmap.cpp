@@ -1,6 +1,6 @@
 // memmap FILE CPU [--type ...] [--access ...] [--perm ...] [--svg OUT]: a processor's ranges.
-#include "../CommandSupport.h"
-#include "../MemoryMapSvg.h"
+#include "commands/CommandSupport.h"
+#include "report/MemoryMapSvg.h"
 
 namespace TarvoHwDb {
 namespace Tool {

@@ -1,5 +1,5 @@
 // modules FILE [--type T]: every module instance, or those of one type.
-#include "../CommandSupport.h"
+#include "commands/CommandSupport.h"
 
 namespace TarvoHwDb {
 namespace Tool {

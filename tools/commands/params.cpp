@@ -1,8 +1,8 @@
 // params FILE INSTANCE [NAME...] [--value]: a module's parameters, all or by name.
 #include <algorithm>
 
-#include "../CommandSupport.h"
-#include "../ParameterListing.h"
+#include "commands/CommandSupport.h"
+#include "design/ParameterListing.h"
 
 namespace TarvoHwDb {
 namespace Tool {

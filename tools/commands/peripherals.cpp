@@ -1,5 +1,5 @@
 // peripherals FILE CPU: the peripherals a processor lists.
-#include "../CommandSupport.h"
+#include "commands/CommandSupport.h"
 
 namespace TarvoHwDb {
 namespace Tool {

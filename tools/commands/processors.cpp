@@ -1,5 +1,5 @@
 // processors FILE: the processors and what debugs them.
-#include "../CommandSupport.h"
+#include "commands/CommandSupport.h"
 
 namespace TarvoHwDb {
 namespace Tool {

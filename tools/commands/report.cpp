@@ -1,6 +1,6 @@
 // report FILE [--html OUT]: everything the other commands show, for the whole design.
-#include "../CommandSupport.h"
-#include "../HtmlReport.h"
+#include "commands/CommandSupport.h"
+#include "report/HtmlReport.h"
 
 namespace TarvoHwDb {
 namespace Tool {

@@ -6,10 +6,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "DesignModel.h"
-#include "TextOutput.h"
+#include "design/DesignModel.h"
 #include "lint/Checks.h"
 #include "lint/NumberText.h"
+#include "output/TextOutput.h"
 
 namespace TarvoHwDb {
 namespace Tool {

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "DesignModel.h"
-#include "TextOutput.h"
+#include "design/DesignModel.h"
 #include "hwdb/QuillonHwDbImp.h"
 #include "lint/Checks.h"
 #include "lint/NumberText.h"
+#include "output/TextOutput.h"
 #include "platform/NumberConversion.h"
 
 namespace TarvoHwDb {

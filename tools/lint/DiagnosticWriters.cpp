@@ -5,8 +5,8 @@
 #include <map>
 #include <set>
 
-#include "TextOutput.h"
 #include "lint/CheckCatalog.h"
+#include "output/TextOutput.h"
 
 namespace TarvoHwDb {
 namespace Tool {

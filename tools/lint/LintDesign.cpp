@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "TextOutput.h"
 #include "hwdb/ModuleElements.h"
 #include "hwdb/QuillonHwDbImp.h"
+#include "output/TextOutput.h"
 
 namespace TarvoHwDb {
 namespace Tool {

@@ -3,7 +3,7 @@
 #include <exception>
 #include <memory>
 
-#include "LoadDiagnostics.h"
+#include "design/LoadDiagnostics.h"
 #include "hwdb/QuillonHwDbImp.h"
 #include "lint/Checks.h"
 #include "lint/LintDesign.h"

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "NumberNotation.h"
+#include "output/NumberNotation.h"
 
 namespace TarvoHwDb {
 namespace Tool {

@@ -1,0 +1,166 @@
+#include "gen/ExportModel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+
+#include "hwdb/ModuleElements.h"
+#include "hwdb/QuillonHwDbImp.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+
+namespace {
+
+// The first MODULE of each instance name, found in one walk: the library's queries take the
+// first match too, and a name that cannot go into a query is found all the same.
+class ModuleIndex {
+public:
+    explicit ModuleIndex(const XmlElement* root) {
+        if (!root) return;
+        forEachModuleElement(*root, [this](const XmlElement& module) {
+            const char* name = module.getAttribute("INSTANCE");
+            if (name) m_first.emplace(name, &module);
+        });
+    }
+    const XmlElement* find(const std::string& instance) const {
+        auto it = m_first.find(instance);
+        return it == m_first.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, const XmlElement*> m_first;
+};
+
+ExportParameter exportParameter(const XmlElement& p) {
+    ExportParameter param;
+    param.name = attributeOrEmpty(p, "NAME");
+    const char* value = attributeOrEmpty(p, "VALUE");
+    param.value = value;
+    param.number = parseNumber(value);
+    return param;
+}
+
+// Marks each parameter whose name an earlier one of the module has, in one pass over a small
+// open-addressing table of indexes.
+void markShadowed(std::vector<ExportParameter>& params) {
+    std::size_t size = 16;
+    while (size < 2 * params.size()) size *= 2;
+    const std::uint32_t EMPTY = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> table(size, EMPTY);
+    for (std::uint32_t i = 0; i < params.size(); ++i) {
+        std::size_t slot = std::hash<std::string_view>()(params[i].name) & (size - 1);
+        while (table[slot] != EMPTY && params[table[slot]].name != params[i].name)
+            slot = (slot + 1) & (size - 1);
+        if (table[slot] == EMPTY)
+            table[slot] = i;
+        else
+            params[i].shadowed = true;
+    }
+}
+
+ExportModule describeModule(const HwDb& db, const ModuleIndex& index, bool flat,
+                            const std::string& instance) {
+    ExportModule m;
+    m.instance = instance;
+    const XmlElement* e = index.find(instance);
+    if (!e) return m;
+    m.exists = true;
+    m.type = attributeOrEmpty(*e, "MODTYPE");
+    m.version = attributeOrEmpty(*e, "HWVERSION");
+    m.moduleClass = attributeOrEmpty(*e, "MODCLASS");
+    StringBase memoryClass = db.ClassifyMemory(m.type.c_str());
+    m.memoryClass.assign(memoryClass.c_str(), memoryClass.length());
+    forEachParameterElement(
+        *e, flat, [&m](const XmlElement& p) { m.parameters.push_back(exportParameter(p)); });
+    markShadowed(m.parameters);
+    return m;
+}
+
+std::vector<ProcessorRow> chosenProcessors(const HwDb& db, const std::vector<std::string>& names) {
+    std::vector<ProcessorRow> all = gatherProcessors(db, gatherDebugModules(db));
+    if (names.empty()) return all;
+    std::vector<ProcessorRow> chosen;
+    for (const std::string& name : names)
+        for (const ProcessorRow& row : all)
+            if (row.instance == name) {
+                chosen.push_back(row);
+                break;
+            }
+    return chosen;
+}
+
+}  // namespace
+
+std::string descriptionFileName(const std::string& path) {
+    if (path == "-") return "stdin";
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
+                         const std::vector<std::string>& processors) {
+    const HwDb& db = *loaded.db;
+    ExportModel model;
+    model.source = descriptionFileName(path);
+    DesignInfo info = gatherInfo(db, path);
+    model.architecture = info.architecture;
+    model.device = info.device;
+    model.package = info.package;
+    model.speedGrade = info.speedGrade;
+
+    for (ProcessorRow& row : chosenProcessors(db, processors)) {
+        ExportProcessor p;
+        p.map = gatherMemoryMap(db, row.instance, RangeFilter());
+        p.row = std::move(row);
+        model.processors.push_back(std::move(p));
+    }
+
+    // Every module that a processor reaches, once, by name; then each processor's share.
+    std::map<std::string, std::size_t> position;
+    for (const ExportProcessor& p : model.processors) {
+        position.emplace(p.row.instance, 0);
+        for (const std::string& name : p.row.peripherals) position.emplace(name, 0);
+        for (const RangeRow& range : p.map.ranges) position.emplace(range.module, 0);
+    }
+    const ModuleIndex index(loaded.imp->documentElement());
+    const bool flat = loaded.imp->isFlatLayout();
+    std::vector<const std::string*> names;
+    for (auto& entry : position) {
+        entry.second = names.size();
+        names.push_back(&entry.first);
+    }
+    // Modules are read independently from the unchanging tree: a few threads share the work,
+    // each filling its own slots, so the result is the same however the work is split.
+    model.modules.resize(names.size());
+    const std::size_t workers = names.size() < 256 ? 1 : 4;
+    std::vector<std::exception_ptr> failures(workers);
+    std::vector<std::thread> threads;
+    for (std::size_t w = 0; w < workers; ++w)
+        threads.emplace_back([&, w] {
+            try {
+                for (std::size_t i = w; i < names.size(); i += workers)
+                    model.modules[i] = describeModule(db, index, flat, *names[i]);
+            } catch (...) {
+                failures[w] = std::current_exception();
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (const std::exception_ptr& f : failures)
+        if (f) std::rethrow_exception(f);
+    for (ExportProcessor& p : model.processors) {
+        p.modules.push_back(position[p.row.instance]);
+        for (const std::string& name : p.row.peripherals) p.modules.push_back(position[name]);
+        for (const RangeRow& range : p.map.ranges) p.modules.push_back(position[range.module]);
+        std::sort(p.modules.begin(), p.modules.end());
+        p.modules.erase(std::unique(p.modules.begin(), p.modules.end()), p.modules.end());
+    }
+    return model;
+}
+
+}  // namespace Tool
+}  // namespace TarvoHwDb

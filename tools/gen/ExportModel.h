@@ -1,0 +1,62 @@
+// What gen writes, gathered once from one load: the chosen processors with their memory maps,
+// and every module they reach with all its parameters, numbers read exactly. The C header,
+// linker regions and JSON writers all render this one model.
+#ifndef TARVOHWDB_TOOLS_EXPORTMODEL_H
+#define TARVOHWDB_TOOLS_EXPORTMODEL_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "design/DesignModel.h"
+#include "design/LoadDiagnostics.h"
+#include "output/NumberNotation.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+
+// Texts of parameters point into the loaded element tree: a model lives no longer than the
+// LoadResult it was gathered from.
+struct ExportParameter {
+    std::string_view name, value;
+    ParsedNumber number;    // valid when the value is a number
+    bool shadowed = false;  // an earlier parameter of the module has this name: the library
+                            // answers with that one
+};
+
+struct ExportModule {
+    std::string instance;
+    bool exists = false;  // a MODULE of the design carries this instance name
+    std::string type, version, moduleClass;
+    std::string memoryClass;                  // ClassifyMemory of the type
+    std::vector<ExportParameter> parameters;  // in document order
+};
+
+struct ExportProcessor {
+    ProcessorRow row;  // instance, type, version, peripherals, debug modules that reach it
+    MemoryMap map;     // every range of its memory map, by base address
+    // Indexes into ExportModel::modules of the processor itself, its peripherals and the
+    // owners of its ranges, in the order of the modules.
+    std::vector<std::size_t> modules;
+};
+
+struct ExportModel {
+    std::string source;  // the description's file name, without its folders
+    std::string architecture, device, package, speedGrade;
+    std::vector<ExportModule> modules;        // by instance name (byte order), each once
+    std::vector<ExportProcessor> processors;  // in the order asked for
+};
+
+// The description's file name without its folders, what generated files name as their source:
+// "stdin" for "-".
+std::string descriptionFileName(const std::string& path);
+
+// The model of the processors named (each must be a processor of the loaded design), or of
+// every processor when none is named. It refers to loaded's element tree.
+ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
+                         const std::vector<std::string>& processors);
+
+}  // namespace Tool
+}  // namespace TarvoHwDb
+
+#endif

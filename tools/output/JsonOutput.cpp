@@ -1,0 +1,107 @@
+#include "output/JsonOutput.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+
+using nlohmann::json;
+
+namespace {
+
+json rangeJson(const RangeRow& r, const std::vector<RangeRow>& all) {
+    json overlaps = json::array();
+    for (std::size_t i : r.overlaps)
+        overlaps.push_back({{"module", all[i].module},
+                            {"range", all[i].rangeId},
+                            {"base", all[i].base},
+                            {"high", all[i].high}});
+    return {{"module", r.module},
+            {"range", r.rangeId},
+            {"base", r.base},
+            {"high", r.high},
+            {"size", r.size},
+            {"kind", rangeTypeName(r.rangeType)},
+            {"access", accessTypeName(r.accessType)},
+            {"permission", accessPermName(r.accessPerm)},
+            {"memory_class", r.memoryClass},
+            {"overlaps", overlaps}};
+}
+
+}  // namespace
+
+json toJson(const DesignInfo& info) {
+    return {{"file", info.file},
+            {"format_version", info.formatVersion},
+            {"layout", info.layout},
+            {"architecture", info.architecture},
+            {"device", info.device},
+            {"package", info.package},
+            {"speed_grade", info.speedGrade},
+            {"module_count", info.moduleCount},
+            {"processor_count", info.processorCount}};
+}
+
+json toJson(const std::vector<ModuleRow>& rows) {
+    json out = json::array();
+    for (const ModuleRow& m : rows)
+        out.push_back({{"instance", m.instance},
+                       {"type", m.type},
+                       {"version", m.version},
+                       {"class", m.moduleClass},
+                       {"memory_class", m.memoryClass}});
+    return out;
+}
+
+json toJson(const std::vector<ProcessorRow>& rows) {
+    json out = json::array();
+    for (const ProcessorRow& p : rows)
+        out.push_back({{"instance", p.instance},
+                       {"type", p.type},
+                       {"version", p.version},
+                       {"peripherals", p.peripherals},
+                       {"debugged_by", p.debuggedBy}});
+    return out;
+}
+
+json toJson(const MemoryMap& map) {
+    json ranges = json::array();
+    for (const RangeRow& r : map.ranges) ranges.push_back(rangeJson(r, map.ranges));
+    return {{"processor", map.processor}, {"ranges", ranges}};
+}
+
+json toJson(const std::vector<DebugRow>& rows) {
+    json out = json::array();
+    for (const DebugRow& d : rows)
+        out.push_back({{"instance", d.instance},
+                       {"type", d.type},
+                       {"version", d.version},
+                       {"processors", d.processors}});
+    return out;
+}
+
+json toJson(const DesignReport& report) {
+    json maps = json::array();
+    for (const MemoryMap& m : report.memoryMaps) maps.push_back(toJson(m));
+    return {{"info", toJson(report.info)},
+            {"modules", toJson(report.modules)},
+            {"processors", toJson(report.processors)},
+            {"memory_maps", maps},
+            {"debug_modules", toJson(report.debugModules)}};
+}
+
+json parametersToJson(const std::string& instance, const ParameterList& params,
+                      const std::vector<bool>& present) {
+    json list = json::array();
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        bool missing = i < present.size() && !present[i];
+        list.push_back({{"name", params[i].first},
+                        {"value", missing ? json(nullptr) : json(params[i].second)}});
+    }
+    return {{"instance", instance}, {"parameters", list}};
+}
+
+void writeJson(std::ostream& out, const json& document, bool pretty) {
+    out << document.dump(pretty ? 2 : -1, ' ', false, json::error_handler_t::replace) << "\n";
+}
+
+}  // namespace Tool
+}  // namespace TarvoHwDb

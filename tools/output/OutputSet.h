@@ -1,0 +1,53 @@
+// Several output files of one command, each rendered and written on a thread of its own, that
+// take their names together: when one fails, none replaces what was there before.
+#ifndef TARVOHWDB_TOOLS_OUTPUTSET_H
+#define TARVOHWDB_TOOLS_OUTPUTSET_H
+
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "output/TextPieces.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+
+class OutputSet {
+public:
+    OutputSet() = default;
+    OutputSet(const OutputSet&) = delete;
+    OutputSet& operator=(const OutputSet&) = delete;
+    ~OutputSet();  // waits for the threads; nothing takes its name without commit()
+
+    // Starts rendering the output for path ('-': stdout) and writing it to a temporary file
+    // beside path. render must only read what stays unchanged until commit() returns.
+    void add(const std::string& path, std::function<TextPieces()> render);
+    // Waits for every output. When all are written they take their names (the one for '-' is
+    // printed) and the temporary files are gone; otherwise the temporary files are removed and
+    // the first failure (in the order the outputs were added) is thrown.
+    void commit();
+
+private:
+    struct Output {
+        std::string path;
+        std::string temporary;  // the file written, for a path other than '-'
+        TextPieces content;     // for '-'
+        std::exception_ptr failure;
+        std::promise<void> written;
+        std::thread thread;
+    };
+    void run(Output& output, const std::function<TextPieces()>& render);
+
+    std::vector<std::unique_ptr<Output> > m_outputs;
+    std::promise<bool> m_keep;  // set by commit(): whether the temporary files take their names
+    std::shared_future<bool> m_decision = m_keep.get_future().share();
+    bool m_decided = false;
+};
+
+}  // namespace Tool
+}  // namespace TarvoHwDb
+
+#endif

@@ -1,0 +1,510 @@
+#include "report/MemoryMapSvg.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+#include "report/Markup.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+
+namespace {
+
+// Geometry, in pixels.
+const double TOP = 96;            // title and legend above the bar
+const double AXIS_WIDTH = 112;    // address ticks left of the bar
+const double OVERLAP_STRIP = 8;   // the red strip beside addresses covered twice
+const double LANE_WIDTH = 56;     // one column of the bar; overlapping ranges sit side by side
+const std::size_t MAX_LANES = 8;  // more overlapping ranges are drawn over the last lane
+const double LABEL_GAP = 20;
+const double LINE_HEIGHT = 14;
+const double LABEL_PAD = 3;     // between a label and its block's edges, and between labels
+const double TICK_HEIGHT = 14;  // an axis address above or below its line
+const double UNIT_HEIGHT = 30;  // the height of a range of the median size sets the scale
+const double MIN_SEGMENT_HEIGHT = 6;
+const double MAX_BLOCK_HEIGHT = 96;  // a larger stretch of a block is cut short
+const double MIN_GAP_HEIGHT = 8;
+const double MAX_GAP_HEIGHT = 48;  // a longer gap is cut short
+const double BREAK_HEIGHT = 30;
+const double MIN_WIDTH = 560;  // room for the legend's kinds
+const double MARGIN = 16;
+
+// Text widths are estimated, generously, from the widest glyphs of the fonts asked for, so that
+// the canvas holds every text whatever sans font the viewer substitutes.
+const double BOLD_CHAR_WIDTH = 9;
+const double CHAR_WIDTH = 8.4;
+const double MONO_CHAR_WIDTH = 6.8;  // 11 px monospace
+const double RULE_CHAR_WIDTH = 6.4;  // the legend's own words, 11 px
+const std::size_t MAX_NAME_CHARS = 40;
+const std::size_t MAX_OVERLAPS_NAMED = 3;
+
+const char* kindColour(unsigned rangeType) {
+    switch (rangeType) {
+        case AddrRange::RANGE_TYPE_MEMORY: return "#4e79a7";
+        case AddrRange::RANGE_TYPE_REGISTER: return "#59a14f";
+        case AddrRange::RANGE_TYPE_BRIDGE: return "#f28e2b";
+    }
+    return "#9d9d9d";
+}
+
+const char* OVERLAP_COLOUR = "#d62728";
+const char* MONO = "font-family=\"DejaVu Sans Mono, monospace\" font-size=\"11\"";
+
+std::string num(double v) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f", v);
+    return buffer;
+}
+
+std::size_t charCount(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// At most max characters of a UTF-8 text, the last one an ellipsis when cut.
+std::string shortened(const std::string& text, std::size_t max) {
+    if (charCount(text) <= max) return text;
+    std::size_t kept = 0, end = 0;
+    while (end < text.size()) {
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && kept++ == max - 1) break;
+        ++end;
+    }
+    return text.substr(0, end) + "\xE2\x80\xA6";
+}
+
+std::string shortName(const std::string& name) {
+    return shortened(name, MAX_NAME_CHARS);
+}
+
+// One stretch between two neighbouring range bounds.
+struct Segment {
+    std::uint64_t begin, end;  // [begin, end)
+    unsigned cover = 0;        // how many ranges hold it
+    double y = 0, height = 0;
+    bool broken = false;  // cut short: a long gap, or a very large stretch of a block
+};
+
+struct Bound {
+    std::uint64_t address;
+    bool isBase = false, isEnd = false;  // some range begins here; some range ends just before
+    double y = 0;
+};
+
+struct Placed {
+    std::size_t row;  // index into the map's ranges
+    std::size_t lane = 0;
+    std::size_t first = 0, last = 0;  // the bounds at its base and just past its high address
+    double top = 0, bottom = 0;
+    double labelTop = 0, labelHeight = 0;
+    double labelCentre() const { return labelTop + labelHeight / 2; }
+};
+
+class SvgBuilder {
+public:
+    SvgBuilder(const MemoryMap& map, const SvgOptions& options) : m_map(map), m_options(options) {}
+
+    std::string render() {
+        collectDrawable();
+        collectBounds();
+        assignLanes();
+        layOut();
+        std::ostringstream body;
+        widenForHeader();
+        double bottom = drawBar(body);
+        drawLabels(body);
+        bottom = std::max(bottom, m_labelsBottom);
+        bottom = drawNotes(body, bottom);
+        double width = m_widest;
+        double height = bottom + 24;
+
+        std::ostringstream out;
+        if (m_options.standalone) out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        out << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"memory-map\" width=\""
+            << num(width) << "\" height=\"" << num(height) << "\" viewBox=\"0 0 " << num(width)
+            << " " << num(height)
+            << "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" font-size=\"12\">\n";
+        out << "<title>Memory map of " << escapeMarkup(m_map.processor) << "</title>\n";
+        out << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
+        drawHeader(out);
+        out << body.str() << "</svg>\n";
+        return out.str();
+    }
+
+private:
+    const RangeRow& rowOf(const Placed& p) const { return m_map.ranges[p.row]; }
+    static std::uint64_t endOf(const RangeRow& r) { return std::uint64_t(r.high) + 1; }
+
+    void widen(double right) { m_widest = std::max(m_widest, right + MARGIN); }
+
+    void collectDrawable() {
+        for (std::size_t i = 0; i < m_map.ranges.size(); ++i) {
+            const RangeRow& r = m_map.ranges[i];
+            if (r.base <= r.high) {
+                Placed p;
+                p.row = i;
+                m_placed.push_back(p);
+            } else {
+                m_inverted.push_back(i);
+            }
+        }
+        // Rows come sorted by base, then high; labels and lanes are assigned in that order.
+        std::stable_sort(m_placed.begin(), m_placed.end(), [&](const Placed& a, const Placed& b) {
+            const RangeRow &x = rowOf(a), &y = rowOf(b);
+            return x.base != y.base ? x.base < y.base : x.high < y.high;
+        });
+    }
+
+    std::size_t boundIndex(std::uint64_t address) const {
+        return std::size_t(
+            std::lower_bound(m_bounds.begin(), m_bounds.end(), address,
+                             [](const Bound& b, std::uint64_t a) { return b.address < a; }) -
+            m_bounds.begin());
+    }
+
+    void collectBounds() {
+        std::vector<std::uint64_t> addresses;
+        for (const Placed& p : m_placed) {
+            addresses.push_back(rowOf(p).base);
+            addresses.push_back(endOf(rowOf(p)));
+        }
+        std::sort(addresses.begin(), addresses.end());
+        addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+        for (std::uint64_t a : addresses) m_bounds.push_back({a});
+        // How many ranges hold each stretch: +1 where a range begins, -1 where it ends.
+        std::vector<long> change(m_bounds.size(), 0);
+        for (Placed& p : m_placed) {
+            p.first = boundIndex(rowOf(p).base);
+            p.last = boundIndex(endOf(rowOf(p)));
+            m_bounds[p.first].isBase = true;
+            m_bounds[p.last].isEnd = true;
+            ++change[p.first];
+            --change[p.last];
+        }
+        long cover = 0;
+        for (std::size_t k = 0; k + 1 < m_bounds.size(); ++k) {
+            cover += change[k];
+            Segment s;
+            s.begin = m_bounds[k].address;
+            s.end = m_bounds[k + 1].address;
+            s.cover = unsigned(cover);
+            m_segments.push_back(s);
+        }
+        m_unit = medianSize();
+    }
+
+    // Half the ranges are drawn at least UNIT_HEIGHT high, so that a few large ones do not
+    // squeeze the rest, and most small ones need no more than their label.
+    std::uint64_t medianSize() const {
+        if (m_placed.empty()) return 1;
+        std::vector<std::uint64_t> sizes;
+        for (const Placed& p : m_placed) sizes.push_back(endOf(rowOf(p)) - rowOf(p).base);
+        auto median = sizes.begin() + (sizes.size() - 1) / 2;  // the lower one of an even count
+        std::nth_element(sizes.begin(), median, sizes.end());
+        return *median;
+    }
+
+    void assignLanes() {
+        std::vector<std::uint64_t> laneEnds;  // first free address of each lane
+        for (Placed& p : m_placed) {
+            const RangeRow& r = rowOf(p);
+            std::size_t lane = 0;
+            while (lane < laneEnds.size() && laneEnds[lane] > r.base) ++lane;
+            if (lane == MAX_LANES) lane = MAX_LANES - 1;  // drawn over, still outlined as overlap
+            if (lane == laneEnds.size()) laneEnds.push_back(0);
+            laneEnds[lane] = std::max(laneEnds[lane], endOf(r));
+            p.lane = lane;
+        }
+        m_lanes = std::max<std::size_t>(1, laneEnds.size());
+    }
+
+    // The height a stretch takes at the picture's scale, before labels and ticks have their say;
+    // marks it broken when that is cut short.
+    double scaledHeight(Segment& s) const {
+        double scaled = double(s.end - s.begin) * UNIT_HEIGHT / double(m_unit);
+        double cap = s.cover ? MAX_BLOCK_HEIGHT : MAX_GAP_HEIGHT;
+        if (scaled > cap) {
+            s.broken = true;
+            return s.cover ? MAX_BLOCK_HEIGHT : BREAK_HEIGHT;
+        }
+        return std::max(scaled, s.cover ? MIN_SEGMENT_HEIGHT : MIN_GAP_HEIGHT);
+    }
+
+    double labelHeight(const RangeRow& r) const {
+        return double(r.overlaps.empty() ? 2 : 3) * LINE_HEIGHT;
+    }
+
+    // One pass down the bounds. Labels go in table order, each as high as its block's top and the
+    // label above allow; a block ends no higher than its label's bottom, and every stretch leaves
+    // room for the addresses written on the axis at its two ends.
+    void layOut() {
+        std::vector<double> lowestEnd(m_bounds.size(), 0);  // where some block needs its bottom
+        double nextLabel = TOP;
+        std::size_t p = 0;
+        double y = TOP;
+        for (std::size_t k = 0; k < m_bounds.size(); ++k) {
+            if (k > 0) {
+                Segment& s = m_segments[k - 1];
+                double ticks = (m_bounds[k - 1].isBase ? TICK_HEIGHT : 0) +
+                               (m_bounds[k].isEnd ? TICK_HEIGHT : 0);
+                double next = std::max({y + scaledHeight(s), y + ticks, lowestEnd[k]});
+                s.y = y;
+                s.height = next - y;
+                y = next;
+            }
+            m_bounds[k].y = y;
+            for (; p < m_placed.size() && m_placed[p].first == k; ++p) {
+                Placed& placed = m_placed[p];
+                placed.top = y;
+                placed.labelHeight = labelHeight(rowOf(placed));
+                placed.labelTop = std::max(y + LABEL_PAD, nextLabel);
+                nextLabel = placed.labelTop + placed.labelHeight + LABEL_PAD;
+                lowestEnd[placed.last] =
+                    std::max({lowestEnd[placed.last], nextLabel, y + UNIT_HEIGHT});
+            }
+        }
+        for (Placed& placed : m_placed) placed.bottom = m_bounds[placed.last].y;
+        m_barBottom = y;
+        m_labelsBottom = nextLabel;
+    }
+
+    double barLeft() const { return AXIS_WIDTH + OVERLAP_STRIP + 4; }
+    double barRight() const { return barLeft() + double(m_lanes) * LANE_WIDTH; }
+    double laneLeft(std::size_t lane) const { return barLeft() + double(lane) * LANE_WIDTH; }
+    double labelsLeft() const { return barRight() + LABEL_GAP; }
+
+    // The legend's statement of the scale, in two lines.
+    std::pair<std::string, std::string> scaleRule() const {
+        return {"heights to scale: " + std::to_string(int(UNIT_HEIGHT)) + " px per " +
+                    humanSize(m_unit) + " (the median range); blocks stretch to fit their labels",
+                "cut short by a zigzag: gaps over " + std::to_string(int(MAX_GAP_HEIGHT)) +
+                    " px, blocks over " + std::to_string(int(MAX_BLOCK_HEIGHT)) + " px"};
+    }
+
+    void widenForHeader() {
+        widen(16 + double(charCount("Memory map of " + shortName(m_map.processor))) * 12);
+        auto rule = scaleRule();
+        widen(16 + double(std::max(rule.first.size(), rule.second.size())) * RULE_CHAR_WIDTH);
+    }
+
+    void drawHeader(std::ostream& out) const {
+        out << "<text x=\"16\" y=\"24\" font-size=\"16\" font-weight=\"bold\">Memory map of "
+            << escapeMarkup(shortName(m_map.processor)) << "</text>\n";
+        const char* kinds[] = {"memory", "register", "bridge", "unknown"};
+        const unsigned codes[] = {AddrRange::RANGE_TYPE_MEMORY, AddrRange::RANGE_TYPE_REGISTER,
+                                  AddrRange::RANGE_TYPE_BRIDGE, AddrRange::RANGE_TYPE_UNKNOWN};
+        double x = 16;
+        for (int k = 0; k < 4; ++k) {
+            out << "<rect x=\"" << num(x) << "\" y=\"36\" width=\"12\" height=\"12\" fill=\""
+                << kindColour(codes[k]) << "\"/><text x=\"" << num(x + 16) << "\" y=\"46\">"
+                << kinds[k] << "</text>\n";
+            x += 90;
+        }
+        out << "<rect x=\"" << num(x) << "\" y=\"36\" width=\"12\" height=\"12\" fill=\"none\" "
+            << "stroke=\"" << OVERLAP_COLOUR << "\" stroke-width=\"2\" stroke-dasharray=\"3 2\"/>"
+            << "<text x=\"" << num(x + 16) << "\" y=\"46\">overlap</text>\n";
+        if (m_placed.empty()) return;
+        auto rule = scaleRule();
+        out << "<text class=\"scale\" x=\"16\" y=\"66\" font-size=\"11\" fill=\"#555555\">"
+            << rule.first << "</text>\n"
+            << "<text class=\"scale\" x=\"16\" y=\"80\" font-size=\"11\" fill=\"#555555\">"
+            << rule.second << "</text>\n";
+    }
+
+    std::string blockTitle(const Placed& p) const {
+        const RangeRow& r = rowOf(p);
+        return "#" + std::to_string(p.row + 1) + " " + escapeMarkup(r.module) + " " +
+               escapeMarkup(r.rangeId) + ": " + hex32(r.base) + " - " + hex32(r.high) + ", " +
+               humanSize(r.size);
+    }
+
+    std::string anchor(const char* what, std::size_t row) const {
+        return m_options.anchorPrefix + "-" + what + "-" + std::to_string(row + 1);
+    }
+
+    double drawBar(std::ostream& out) {
+        if (m_placed.empty()) {
+            out << "<text x=\"16\" y=\"" << num(TOP + 16) << "\">no address ranges</text>\n";
+            return TOP + 24;
+        }
+        drawAxis(out);
+        drawLeaders(out);
+        bool links = !m_options.anchorPrefix.empty();
+        for (const Placed& p : m_placed) {
+            const RangeRow& r = rowOf(p);
+            out << "<g class=\"range\" data-row=\"" << p.row + 1 << "\"";
+            if (links) out << " id=\"" << anchor("block", p.row) << "\"";
+            out << ">";
+            if (links) out << "<a href=\"#" << anchor("row", p.row) << "\">";
+            out << "<rect x=\"" << num(laneLeft(p.lane) + 1) << "\" y=\"" << num(p.top + 1)
+                << "\" width=\"" << num(LANE_WIDTH - 2) << "\" height=\""
+                << num(std::max(p.bottom - p.top - 2, 1.0)) << "\" rx=\"3\" fill=\""
+                << kindColour(r.rangeType) << "\" fill-opacity=\"0.85\"";
+            if (!r.overlaps.empty())
+                out << " stroke=\"" << OVERLAP_COLOUR
+                    << "\" stroke-width=\"2.5\" stroke-dasharray=\"5 3\"";
+            out << "><title>" << blockTitle(p) << "</title></rect>";
+            if (links) out << "</a>";
+            out << "</g>\n";
+        }
+        for (const Segment& s : m_segments)
+            if (s.broken && s.cover) drawBreak(out, s, true);
+        // Numbers level with their labels, over the breaks; clicks go through to the block.
+        for (const Placed& p : m_placed)
+            out << "<text class=\"number\" x=\"" << num(laneLeft(p.lane) + LANE_WIDTH / 2)
+                << "\" y=\"" << num(p.labelCentre() + 4) << "\" text-anchor=\"middle\" "
+                << "fill=\"#ffffff\" font-weight=\"bold\" pointer-events=\"none\">#" << p.row + 1
+                << "</text>\n";
+        return m_barBottom;
+    }
+
+    // Each bound's line; above it the high address of the blocks that end there, below it the
+    // base of those that begin there, as the table writes them.
+    void drawAxis(std::ostream& out) const {
+        out << "<g class=\"axis\">\n";
+        for (std::size_t k = 0; k < m_bounds.size(); ++k) {
+            const Bound& b = m_bounds[k];
+            out << "<line x1=\"" << num(AXIS_WIDTH - 4) << "\" y1=\"" << num(b.y) << "\" x2=\""
+                << num(barRight()) << "\" y2=\"" << num(b.y)
+                << "\" stroke=\"#cccccc\" stroke-width=\"1\"/>\n";
+            if (b.isEnd)
+                out << "<text class=\"tick\" x=\"" << num(AXIS_WIDTH - 8) << "\" y=\""
+                    << num(b.y - 3) << "\" text-anchor=\"end\" " << MONO << ">"
+                    << hex32(std::uint32_t(b.address - 1)) << "</text>\n";
+            if (b.isBase)
+                out << "<text class=\"tick\" x=\"" << num(AXIS_WIDTH - 8) << "\" y=\""
+                    << num(b.y + 11) << "\" text-anchor=\"end\" " << MONO << ">"
+                    << hex32(std::uint32_t(b.address)) << "</text>\n";
+        }
+        for (const Segment& s : m_segments) {
+            if (s.cover > 1)
+                out << "<rect class=\"overlap\" x=\"" << num(AXIS_WIDTH) << "\" y=\"" << num(s.y)
+                    << "\" width=\"" << num(OVERLAP_STRIP) << "\" height=\"" << num(s.height)
+                    << "\" fill=\"" << OVERLAP_COLOUR << "\"><title>addresses held by " << s.cover
+                    << " ranges</title></rect>\n";
+            if (s.broken && !s.cover) {
+                drawBreak(out, s, false);
+                out << "<text class=\"gap\" x=\"" << num(AXIS_WIDTH - 8) << "\" y=\""
+                    << num(s.y + s.height / 2 + 4) << "\" text-anchor=\"end\" font-size=\"10\" "
+                    << "fill=\"#777777\" font-style=\"italic\">gap of "
+                    << humanSize(s.end - s.begin) << "</text>\n";
+            }
+        }
+        out << "</g>\n";
+    }
+
+    // Two zigzag lines across the bar; across blocks the band between them is blanked out.
+    void drawBreak(std::ostream& out, const Segment& s, bool blank) const {
+        double middle = s.y + s.height / 2;
+        auto zigzag = [&](double y) {
+            std::ostringstream points;
+            int step = 0;
+            for (double x = barLeft(); x <= barRight() + 0.1; x += 8, ++step)
+                points << num(x) << "," << num(y + (step % 2 ? -3 : 3)) << " ";
+            return points.str();
+        };
+        out << "<g class=\"break\">";
+        if (blank)
+            out << "<rect x=\"" << num(barLeft()) << "\" y=\"" << num(middle - 4) << "\" width=\""
+                << num(barRight() - barLeft()) << "\" height=\"8\" fill=\"#ffffff\"/>";
+        for (double dy : {-4.0, 4.0})
+            out << "<polyline fill=\"none\" stroke=\"#777777\" stroke-width=\"1.5\" points=\""
+                << zigzag(middle + dy) << "\"/>";
+        out << "</g>\n";
+    }
+
+    // Short horizontal leaders from each block to its label: labels never share a height, so
+    // leaders never cross or merge. Drawn first, under the blocks they pass.
+    void drawLeaders(std::ostream& out) const {
+        for (const Placed& p : m_placed)
+            out << "<line class=\"leader\" x1=\"" << num(laneLeft(p.lane) + LANE_WIDTH - 1)
+                << "\" y1=\"" << num(p.labelCentre()) << "\" x2=\"" << num(labelsLeft() - 6)
+                << "\" y2=\"" << num(p.labelCentre()) << "\" stroke=\"#999999\"/>\n";
+    }
+
+    std::string overlapLine(const RangeRow& r) const {
+        std::string text = "overlaps";
+        std::size_t named = std::min(r.overlaps.size(), MAX_OVERLAPS_NAMED);
+        for (std::size_t k = 0; k < named; ++k) {
+            std::size_t i = r.overlaps[k];
+            text += (k ? ", #" : " #") + std::to_string(i + 1) + " " +
+                    shortName(m_map.ranges[i].module);
+        }
+        if (r.overlaps.size() > named)
+            text += " and " + std::to_string(r.overlaps.size() - named) + " more";
+        return text;
+    }
+
+    void drawLabels(std::ostream& out) {
+        double x = labelsLeft();
+        for (const Placed& p : m_placed) {
+            const RangeRow& r = rowOf(p);
+            std::string number = "#" + std::to_string(p.row + 1) + " ";
+            std::string module = shortName(r.module), rangeId = shortName(r.rangeId);
+            std::string addresses = hex32(r.base) + " - " + hex32(r.high) + "  " +
+                                    humanSize(r.size) + "  " + rangeTypeName(r.rangeType) + " " +
+                                    accessTypeName(r.accessType) + " " +
+                                    accessPermName(r.accessPerm);
+            out << "<g class=\"label\" data-row=\"" << p.row + 1 << "\"";
+            if (!m_options.anchorPrefix.empty()) out << " id=\"" << anchor("label", p.row) << "\"";
+            out << ">";
+            out << "<text x=\"" << num(x) << "\" y=\"" << num(p.labelTop + LINE_HEIGHT - 3)
+                << "\"><tspan font-weight=\"bold\">" << number << escapeMarkup(module)
+                << "</tspan> " << escapeMarkup(rangeId) << "</text>";
+            out << "<text x=\"" << num(x) << "\" y=\"" << num(p.labelTop + 2 * LINE_HEIGHT - 3)
+                << "\" " << MONO << ">" << addresses << "</text>";
+            widen(x + double(charCount(number) + charCount(module)) * BOLD_CHAR_WIDTH +
+                  double(1 + charCount(rangeId)) * CHAR_WIDTH);
+            widen(x + double(addresses.size()) * MONO_CHAR_WIDTH);
+            if (!r.overlaps.empty()) {
+                std::string overlaps = overlapLine(r);
+                out << "<text x=\"" << num(x) << "\" y=\"" << num(p.labelTop + 3 * LINE_HEIGHT - 3)
+                    << "\" fill=\"" << OVERLAP_COLOUR << "\">" << escapeMarkup(overlaps)
+                    << "</text>";
+                widen(x + double(charCount(overlaps)) * CHAR_WIDTH);
+            }
+            out << "</g>\n";
+        }
+    }
+
+    double drawNotes(std::ostream& out, double y) {
+        for (std::size_t i : m_inverted) {
+            const RangeRow& r = m_map.ranges[i];
+            std::string note = "#" + std::to_string(i + 1) + " " + shortName(r.module) + " " +
+                               shortName(r.rangeId) + " not drawn: base " + hex32(r.base) +
+                               " lies above high " + hex32(r.high);
+            y += LINE_HEIGHT + 4;
+            out << "<text class=\"inverted\" x=\"16\" y=\"" << num(y) << "\" fill=\""
+                << OVERLAP_COLOUR << "\">" << escapeMarkup(note) << "</text>\n";
+            widen(16 + double(charCount(note)) * CHAR_WIDTH);
+        }
+        return y;
+    }
+
+    const MemoryMap& m_map;
+    const SvgOptions& m_options;
+    std::vector<Placed> m_placed;  // the drawn ranges, by base then high address
+    std::vector<std::size_t> m_inverted;
+    std::vector<Bound> m_bounds;
+    std::vector<Segment> m_segments;  // between neighbouring bounds
+    std::uint64_t m_unit = 1;         // the size drawn UNIT_HEIGHT high
+    std::size_t m_lanes = 1;
+    double m_barBottom = TOP, m_labelsBottom = TOP;
+    double m_widest = MIN_WIDTH;
+};
+
+}  // namespace
+
+std::string renderMemoryMapSvg(const MemoryMap& map, const SvgOptions& options) {
+    return SvgBuilder(map, options).render();
+}
+
+std::string renderMemoryMapSvg(const MemoryMap& map, bool standalone) {
+    SvgOptions options;
+    options.standalone = standalone;
+    return renderMemoryMapSvg(map, options);
+}
+
+}  // namespace Tool
+}  // namespace TarvoHwDb
