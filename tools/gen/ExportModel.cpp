@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <map>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
+#include "commands/ParallelWork.h"
 #include "hwdb/ModuleElements.h"
 #include "hwdb/QuillonHwDbImp.h"
 
@@ -135,23 +134,12 @@ ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
         names.push_back(&entry.first);
     }
     // Modules are read independently from the unchanging tree: a few threads share the work,
-    // each filling its own slots, so the result is the same however the work is split.
+    // each filling the slots of the modules it takes, so the result is the same however the
+    // work is split.
     model.modules.resize(names.size());
-    const std::size_t workers = names.size() < 256 ? 1 : 4;
-    std::vector<std::exception_ptr> failures(workers);
-    std::vector<std::thread> threads;
-    for (std::size_t w = 0; w < workers; ++w)
-        threads.emplace_back([&, w] {
-            try {
-                for (std::size_t i = w; i < names.size(); i += workers)
-                    model.modules[i] = describeModule(db, index, flat, *names[i]);
-            } catch (...) {
-                failures[w] = std::current_exception();
-            }
-        });
-    for (std::thread& t : threads) t.join();
-    for (const std::exception_ptr& f : failures)
-        if (f) std::rethrow_exception(f);
+    forEachInParallel(names.size(), names.size() < 256 ? 1 : 4, [&](std::size_t i) {
+        model.modules[i] = describeModule(db, index, flat, *names[i]);
+    });
     for (ExportProcessor& p : model.processors) {
         p.modules.push_back(position[p.row.instance]);
         for (const std::string& name : p.row.peripherals) p.modules.push_back(position[name]);

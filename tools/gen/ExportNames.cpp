@@ -6,15 +6,20 @@
 namespace TarvoHwDb {
 namespace Tool {
 
-std::string symbolText(const std::string& text) {
-    std::string out(text.size(), '_');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
+void appendSymbolText(std::string& out, std::string_view text) {
+    for (char c : text) {
         if (c >= 'a' && c <= 'z')
-            out[i] = static_cast<char>(c - 'a' + 'A');
-        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-            out[i] = c;
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            c = '_';
+        out += c;
     }
+}
+
+std::string symbolText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    appendSymbolText(out, text);
     return out;
 }
 
@@ -54,7 +59,7 @@ std::vector<std::string> rangeStems(const MemoryMap& map) {
     return stems;
 }
 
-std::string parameterStem(const std::string& name) {
+std::string_view parameterStem(std::string_view name) {
     if (name.size() >= 2 && (name[0] == 'C' || name[0] == 'c') && name[1] == '_')
         return name.substr(2);
     return name;

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <exception>
-#include <thread>
+
+#include "commands/ParallelWork.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -302,26 +302,15 @@ std::vector<std::string> modulePieces(const ExportModel& model, std::size_t dept
     const std::vector<ExportModule>& modules = model.modules;
     const std::size_t count = modules.size() < 512 ? 1 : 4;
     std::vector<std::string> pieces(count);
-    std::vector<std::exception_ptr> failures(count);
-    std::vector<std::thread> threads;
-    for (std::size_t k = 0; k < count; ++k)
-        threads.emplace_back([&, k] {
-            try {
-                std::size_t begin = modules.size() * k / count;
-                std::size_t end = modules.size() * (k + 1) / count;
-                std::size_t parameters = 0;
-                for (std::size_t i = begin; i < end; ++i)
-                    parameters += modules[i].parameters.size();
-                pieces[k].reserve(80 * parameters + 256 * (end - begin));
-                JsonWriter w(pieces[k], depth, begin == 0);
-                for (std::size_t i = begin; i < end; ++i) writeModule(w, modules[i]);
-            } catch (...) {
-                failures[k] = std::current_exception();
-            }
-        });
-    for (std::thread& t : threads) t.join();
-    for (const std::exception_ptr& f : failures)
-        if (f) std::rethrow_exception(f);
+    forEachInParallel(count, static_cast<unsigned>(count), [&](std::size_t k) {
+        std::size_t begin = modules.size() * k / count;
+        std::size_t end = modules.size() * (k + 1) / count;
+        std::size_t parameters = 0;
+        for (std::size_t i = begin; i < end; ++i) parameters += modules[i].parameters.size();
+        pieces[k].reserve(80 * parameters + 256 * (end - begin));
+        JsonWriter w(pieces[k], depth, begin == 0);
+        for (std::size_t i = begin; i < end; ++i) writeModule(w, modules[i]);
+    });
     return pieces;
 }
 

@@ -1,0 +1,73 @@
+// The plan of gen's C header, made before anything is written: every macro of every
+// processor's block, by name within its section, with what it stands for. Making the plan
+// raises every refusal (a name that is no C identifier, two macros of one name, a range that
+// ends below its base or names no module); the writer then only formats it.
+#ifndef TARVOHWDB_TOOLS_HEADERPLAN_H
+#define TARVOHWDB_TOOLS_HEADERPLAN_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gen/ExportModel.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+
+struct HeaderOptions {
+    bool prefixGiven = false;  // --prefix was given (possibly empty)
+    std::string prefix;        // as given; upper-cased like every other name
+};
+
+// What a macro stands for, by indexes into the model: 16 bytes, as a large design's header
+// holds a million macros.
+struct MacroSource {
+    enum Kind : std::uint8_t { GUARD, FPGA, RANGE, EXISTS, MEMORY_CLASS, PARAMETER };
+    std::uint32_t processor = 0;  // index into ExportModel::processors
+    std::uint32_t module = 0;     // index into ExportModel::modules (EXISTS, MEMORY_CLASS,
+                                  // PARAMETER)
+    std::uint32_t item = 0;  // RANGE: index into the processor's map.ranges; PARAMETER: into
+                             // the module's parameters
+    Kind kind = GUARD;
+    std::uint8_t detail = 0;  // FPGA: which text; RANGE: base, high address or size
+};
+
+// The macros of one module (or of the FPGA): every name begins with stem and "_".
+struct HeaderSection {
+    std::string stem;
+    std::uint32_t module = 0;  // index into ExportModel::modules; unused for the FPGA section
+    std::vector<MacroSource> macros;  // by name
+    std::size_t width = 0;            // the longest name
+};
+
+// One processor's part of the header.
+struct HeaderBlock {
+    std::uint32_t processor = 0;
+    HeaderSection fpga;
+    std::vector<HeaderSection> sections;  // by stem
+    std::vector<std::string> rangeStems;  // the macro stem of each range of the processor's map
+    std::size_t macros = 0;
+};
+
+struct HeaderPlan {
+    const ExportModel* model = nullptr;
+    std::string guard;
+    std::vector<HeaderBlock> blocks;  // in the order of the processors
+};
+
+// Whether --prefix text can begin macro names (empty, or a letter first once upper-cased).
+bool isUsablePrefix(const std::string& prefix);
+
+// The plan of the header of model. Throws ToolError(1) when two macros would get the same
+// name, when a name is no C identifier, or when a range ends below its base or names no module.
+// The plan refers to model.
+HeaderPlan planCHeader(const ExportModel& model, const HeaderOptions& options);
+
+// The name of a planned macro, appended to out.
+void appendMacroName(std::string& out, const HeaderPlan& plan, const HeaderBlock& block,
+                     const HeaderSection& section, const MacroSource& source);
+
+}  // namespace Tool
+}  // namespace TarvoHwDb
+
+#endif
