@@ -54,8 +54,10 @@ void ParallelWork::workOnThread() {
 void ParallelWork::waitFor(std::size_t i) {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_done[i]) {
-        if (m_next <= i) {
-            runItem(m_next++, lock);  // asked for: done even after a failure stopped the threads
+        if (m_next < m_count && (!m_stopped || m_next <= i)) {
+            // The caller works too; what it asked for is done even after a failure stopped
+            // the threads.
+            runItem(m_next++, lock);
         } else {
             m_waiting = true;
             m_itemDone.wait(lock);

@@ -26,8 +26,8 @@ public:
     // Hands out no more items and waits for the threads.
     ~ParallelWork();
 
-    // Returns once item i is done, doing it (and any item before it that no thread has taken)
-    // on the calling thread; throws what item i's work threw.
+    // Returns once item i is done, doing items that no thread has taken on the calling thread
+    // meanwhile (item i itself, when nobody took it); throws what item i's work threw.
     void waitFor(std::size_t i);
     // waitFor every item in order: the failure thrown, if any, is that of the first item that
     // failed, whatever the threads did.

@@ -3,13 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <iomanip>
-#include <mutex>
 #include <thread>
 
 #include "commands/CommandSupport.h"
+#include "commands/ParallelWork.h"
 #include "lint/CheckCatalog.h"
 #include "lint/DiagnosticWriters.h"
 #include "lint/Linter.h"
@@ -18,53 +17,24 @@ namespace TarvoHwDb {
 namespace Tool {
 namespace {
 
-// Lints files on up to jobs threads; the caller takes the results in argument order, each as
-// soon as it and every file before it are done.
+// Lints files on up to jobs threads (the caller's included); the caller takes the results in
+// argument order, each as soon as it and every file before it are done.
 class ParallelLint {
 public:
     ParallelLint(const std::vector<std::string>& files, const CheckSettings& settings,
                  unsigned jobs)
-        : m_files(files),
-          m_settings(settings),
-          m_results(files.size()),
-          m_done(files.size(), false) {
-        const std::size_t n = std::min<std::size_t>(jobs, files.size());
-        for (std::size_t i = 0; i < n; ++i) m_workers.emplace_back([this] { work(); });
-    }
-    ~ParallelLint() {
-        for (std::thread& t : m_workers) t.join();
-    }
+        : m_results(files.size()),
+          m_work(files.size(), jobs, [&files, &settings, this](std::size_t i) {
+              m_results[i] = lintFile(files[i], settings);
+          }) {}
     FileDiagnostics& take(std::size_t i) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_ready.wait(lock, [&] { return bool(m_done[i]); });
+        m_work.waitFor(i);
         return m_results[i];
     }
 
 private:
-    void work() {
-        for (;;) {
-            std::size_t i;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_next == m_files.size()) return;
-                i = m_next++;
-            }
-            FileDiagnostics result = lintFile(m_files[i], m_settings);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_results[i] = std::move(result);
-            m_done[i] = true;
-            m_ready.notify_all();
-        }
-    }
-
-    const std::vector<std::string>& m_files;
-    const CheckSettings& m_settings;
     std::vector<FileDiagnostics> m_results;
-    std::vector<bool> m_done;
-    std::size_t m_next = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::vector<std::thread> m_workers;
+    ParallelWork m_work;
 };
 
 unsigned defaultJobs() {

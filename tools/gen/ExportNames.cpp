@@ -7,12 +7,15 @@ namespace TarvoHwDb {
 namespace Tool {
 
 void appendSymbolText(std::string& out, std::string_view text) {
+    const std::size_t at = out.size();
+    out.resize(at + text.size());
+    char* to = &out[at];
     for (char c : text) {
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
         else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             c = '_';
-        out += c;
+        *to++ = c;
     }
 }
 

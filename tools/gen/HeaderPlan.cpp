@@ -39,8 +39,9 @@ std::string describe(const ExportModel& model, const MacroSource& s) {
             break;
         case MacroSource::EXISTS:
         case MacroSource::MEMORY_CLASS:
-            what = std::string(s.kind == MacroSource::EXISTS ? "the presence" : "the memory class") +
-                   " of module " + commentText(model.modules[s.module].instance);
+            what =
+                std::string(s.kind == MacroSource::EXISTS ? "the presence" : "the memory class") +
+                " of module " + commentText(model.modules[s.module].instance);
             break;
         case MacroSource::PARAMETER: {
             const ExportModule& m = model.modules[s.module];
@@ -258,13 +259,9 @@ private:
     // a shared section are noted for claiming.
     void finishSection(const HeaderPlan& plan, const HeaderBlock& block, HeaderSection& section,
                        bool shared) {
-        struct Named {
-            std::size_t offset, length;
-            MacroSource source;
-        };
         m_names.clear();
-        std::vector<Named> named;
-        named.reserve(section.macros.size());
+        std::vector<Named>& named = m_named;
+        named.clear();
         for (const MacroSource& source : section.macros) {
             const std::size_t offset = m_names.size();
             appendMacroName(m_names, plan, block, section, source);
@@ -295,7 +292,8 @@ private:
         NameRegistry names(m_claimed, m_pending.size());
         for (std::size_t i = 0; i < m_pending.size(); ++i) {
             const Pending& c = m_pending[i];
-            const std::uint32_t held = names.claim(c.offset, c.length, static_cast<std::uint32_t>(i));
+            const std::uint32_t held =
+                names.claim(c.offset, c.length, static_cast<std::uint32_t>(i));
             if (held != NameRegistry::FREE)
                 collision(m_model, std::string_view(m_claimed).substr(c.offset, c.length),
                           m_pending[held].source, c.source);
@@ -307,9 +305,16 @@ private:
         MacroSource source;
     };
 
+    // A macro of the section being planned, its name in m_names.
+    struct Named {
+        std::size_t offset, length;
+        MacroSource source;
+    };
+
     const ExportModel& m_model;
     const HeaderOptions& m_options;
     std::string m_names;  // the names of the section being planned
+    std::vector<Named> m_named;
     std::string m_claimed;
     std::vector<Pending> m_pending;
 };
@@ -347,10 +352,9 @@ void appendMacroName(std::string& out, const HeaderPlan& plan, const HeaderBlock
         case MacroSource::PARAMETER:
             out += section.stem;
             out += '_';
-            appendSymbolText(out,
-                             parameterStem(plan.model->modules[source.module]
-                                               .parameters[source.item]
-                                               .name));
+            appendSymbolText(
+                out,
+                parameterStem(plan.model->modules[source.module].parameters[source.item].name));
             break;
     }
 }

@@ -26,8 +26,8 @@ struct MacroSource {
     std::uint32_t processor = 0;  // index into ExportModel::processors
     std::uint32_t module = 0;     // index into ExportModel::modules (EXISTS, MEMORY_CLASS,
                                   // PARAMETER)
-    std::uint32_t item = 0;  // RANGE: index into the processor's map.ranges; PARAMETER: into
-                             // the module's parameters
+    std::uint32_t item = 0;       // RANGE: index into the processor's map.ranges; PARAMETER: into
+                                  // the module's parameters
     Kind kind = GUARD;
     std::uint8_t detail = 0;  // FPGA: which text; RANGE: base, high address or size
 };

@@ -1,6 +1,7 @@
 #include "output/OutputSet.h"
 
 #include <iostream>
+#include <system_error>
 
 #include "commands/CommandSupport.h"
 
@@ -11,16 +12,22 @@ OutputSet::~OutputSet() {
     if (!m_decided) m_keep.set_value(false);
     for (std::unique_ptr<Output>& o : m_outputs)
         if (o->thread.joinable()) o->thread.join();
+    for (std::unique_ptr<Output>& o : m_outputs)
+        if (!o->settled) settle(*o, false);
 }
 
 void OutputSet::add(const std::string& path, std::function<TextPieces()> render) {
     m_outputs.push_back(std::make_unique<Output>());
     Output& output = *m_outputs.back();
     output.path = path;
-    output.thread = std::thread([this, &output, render] { run(output, render); });
+    try {
+        output.thread = std::thread([this, &output, render] { run(output, render); });
+    } catch (const std::system_error&) {
+        produce(output, render);  // no thread to spare: commit() puts it in place
+    }
 }
 
-void OutputSet::run(Output& output, const std::function<TextPieces()>& render) {
+void OutputSet::produce(Output& output, const std::function<TextPieces()>& render) {
     try {
         TextPieces content = render();
         if (output.path == "-")
@@ -30,16 +37,23 @@ void OutputSet::run(Output& output, const std::function<TextPieces()>& render) {
     } catch (...) {
         output.failure = std::current_exception();
     }
-    bool temporary = !output.failure && output.path != "-";
     output.written.set_value();
-    // Each thread puts its own file in place: replacing a large old file takes a while.
-    bool keep = m_decision.get();
-    if (!temporary) return;
+}
+
+void OutputSet::settle(Output& output, bool keep) {
+    output.settled = true;
+    if (output.failure || output.path == "-" || output.temporary.empty()) return;
     try {
         finishTemporary(output.temporary, output.path, keep);
     } catch (...) {
         output.failure = std::current_exception();
     }
+}
+
+void OutputSet::run(Output& output, const std::function<TextPieces()>& render) {
+    produce(output, render);
+    // Each thread puts its own file in place: replacing a large old file takes a while.
+    settle(output, m_decision.get());
 }
 
 void OutputSet::commit() {
@@ -50,7 +64,12 @@ void OutputSet::commit() {
     }
     m_decided = true;
     m_keep.set_value(allWritten);
-    for (std::unique_ptr<Output>& o : m_outputs) o->thread.join();
+    for (std::unique_ptr<Output>& o : m_outputs) {
+        if (o->thread.joinable())
+            o->thread.join();
+        else
+            settle(*o, allWritten);
+    }
     for (std::unique_ptr<Output>& o : m_outputs)
         if (o->failure) std::rethrow_exception(o->failure);
     for (std::unique_ptr<Output>& o : m_outputs)

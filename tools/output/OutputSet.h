@@ -1,5 +1,6 @@
-// Several output files of one command, each rendered and written on a thread of its own, that
-// take their names together: when one fails, none replaces what was there before.
+// Several output files of one command, each rendered and written on a thread of its own (or,
+// when no thread can be started, on the caller's), that take their names together: when one
+// fails, none replaces what was there before.
 #ifndef TARVOHWDB_TOOLS_OUTPUTSET_H
 #define TARVOHWDB_TOOLS_OUTPUTSET_H
 
@@ -38,8 +39,13 @@ private:
         std::exception_ptr failure;
         std::promise<void> written;
         std::thread thread;
+        bool settled = false;  // its temporary file took its name or is gone
     };
     void run(Output& output, const std::function<TextPieces()>& render);
+    // Renders the output and writes its temporary file.
+    static void produce(Output& output, const std::function<TextPieces()>& render);
+    // Puts the temporary file in place (keep) or removes it.
+    static void settle(Output& output, bool keep);
 
     std::vector<std::unique_ptr<Output> > m_outputs;
     std::promise<bool> m_keep;  // set by commit(): whether the temporary files take their names

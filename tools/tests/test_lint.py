@@ -11,10 +11,13 @@ import json
 import os
 import pty
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+
+import limits
 
 TOOL = None
 SOURCE = None
@@ -407,6 +410,47 @@ class Parallel(unittest.TestCase):
             if not order or order[-1] != name:
                 order.append(name)
         self.assertEqual(order, files)
+
+
+class Limits(unittest.TestCase):
+    """lint -j 64 goes on with the threads it gets, and says so when memory runs out."""
+    @classmethod
+    def setUpClass(cls):
+        limits.need_limits()
+        if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
+            raise unittest.SkipTest("a sanitizer needs threads and address space of its own")
+        cls.folder = tempfile.mkdtemp()
+        limits.open_to_all(cls.folder)
+        cls.tool = limits.tool_copy(TOOL, cls.folder)
+        for name in ("a.xml", "b.xml"):
+            with open(os.path.join(SOURCE, DUAL if name == "a.xml" else SHAPE), "rb") as f:
+                data = f.read()
+            with open(os.path.join(cls.folder, name), "wb") as f:
+                f.write(data)
+        cls.args = [cls.tool, "lint", "-j", "64", "--sarif", "out.sarif"] + ["a.xml", "b.xml"] * 40
+        cls.expected = limits.run_limited(cls.args, cls.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def test_the_same_report_with_however_few_threads(self):
+        for nproc in (1, 2, 5):
+            with self.subTest(nproc=nproc):
+                self.assertEqual(limits.run_limited(self.args, self.folder, nproc=nproc),
+                                 self.expected)
+                self.assertEqual(limits.temporaries(self.folder), [])
+
+    def test_memory_running_out_is_an_error(self):
+        for mib in (40, 64, 96, 128, 192, 256, 384):
+            with self.subTest(address_space_mib=mib):
+                status, out, err = limits.run_limited(self.args, self.folder,
+                                                      address_space_mib=mib)
+                if (status, out, err) != self.expected:
+                    # A file that cannot be loaded for want of memory is a diagnostic of its own.
+                    self.assertEqual(status, 1, err)
+                    self.assertRegex(err + out, limits.OUT_OF_MEMORY)
+                self.assertEqual(limits.temporaries(self.folder), [])
 
 
 class StandardInput(unittest.TestCase):
