@@ -494,13 +494,23 @@ class NoFalsePositives(unittest.TestCase):
         self.assertEqual({x["check"] for x in d}, {"overlapping-ranges"})
         self.assertEqual(len(d), 4 * n - 10)  # 1, 2, 3, then 4 for each later range
 
-    def test_every_check_is_documented(self):
+    def test_docs_list_the_checks_as_the_tool_does(self):
         with open(os.path.join(SOURCE, "docs", "checks.md"), encoding="utf-8") as f:
             docs = f.read()
         _, listing, _ = run("lint", "--list-checks")
-        for name in (l.split()[0] for l in listing.splitlines()):
+        listed = [tuple(l.split()[:2]) for l in listing.splitlines()]
+        # The table at the top: every check, in the tool's order, at its default severity.
+        table = re.findall(r"^\| \[`([a-z-]+)`\]\(#\1\) \| (error|warning|note) \|", docs, re.M)
+        self.assertEqual(table, listed)
+        # One section for each, and none for a check the tool does not have.
+        sections = re.findall(r"^## `([a-z-]+)`$", docs, re.M)
+        self.assertEqual(sections, [name for name, _ in listed])
+        # What cannot be turned off is what the docs say cannot be.
+        for name, _ in listed:
             with self.subTest(check=name):
-                self.assertIn("## `%s`" % name, docs)
+                status, _, _ = run("lint", "-Wno-" + name, DUAL)
+                fixed = "`%s` cannot be turned off" % name in docs
+                self.assertEqual(status == 2, fixed)
 
 
 def main():
