@@ -37,7 +37,10 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
 }
 
 // Streams one indented document into a string: nothing is built in between, so a design of
-// ten thousand modules costs one pass.
+// ten thousand modules costs one pass, split over threads. The other commands' small documents
+// go through nlohmann::json; for this one (45 MB for the 67 MB benchmark description) building
+// that tree and dumping it costs about 0.3 s more on one thread, and the tree's memory, which
+// would put gen past its budget against check.
 class JsonWriter {
 public:
     explicit JsonWriter(std::string& out) : m_out(out) {}
