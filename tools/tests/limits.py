@@ -5,6 +5,7 @@ import os
 import re
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 NOBODY = 65534
@@ -17,6 +18,17 @@ def need_limits():
     for program in ("prlimit", "setpriv"):
         if not shutil.which(program):
             raise unittest.SkipTest(program + " is not installed")
+
+
+def prepare(tool):
+    """(folder, tool) for a test class: a new folder open to nobody and the tool copied into it.
+    Skips the class where limits cannot be set or would stop a sanitizer rather than the tool."""
+    need_limits()
+    if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
+        raise unittest.SkipTest("a sanitizer needs threads and address space of its own")
+    folder = tempfile.mkdtemp()
+    open_to_all(folder)
+    return folder, tool_copy(tool, folder)
 
 
 def open_to_all(folder):

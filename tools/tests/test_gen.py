@@ -502,12 +502,7 @@ class Limits(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        limits.need_limits()
-        if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
-            raise unittest.SkipTest("a sanitizer needs threads and address space of its own")
-        cls.folder = tempfile.mkdtemp()
-        limits.open_to_all(cls.folder)
-        cls.tool = limits.tool_copy(TOOL, cls.folder)
+        cls.folder, cls.tool = limits.prepare(TOOL)
         # Large enough that the model, the header and the export are each spread over threads.
         cls.xml = os.path.join(cls.folder, "d.xml")
         subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "bench", "gen_description.py"),

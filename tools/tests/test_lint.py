@@ -416,12 +416,7 @@ class Limits(unittest.TestCase):
     """lint -j 64 goes on with the threads it gets, and says so when memory runs out."""
     @classmethod
     def setUpClass(cls):
-        limits.need_limits()
-        if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
-            raise unittest.SkipTest("a sanitizer needs threads and address space of its own")
-        cls.folder = tempfile.mkdtemp()
-        limits.open_to_all(cls.folder)
-        cls.tool = limits.tool_copy(TOOL, cls.folder)
+        cls.folder, cls.tool = limits.prepare(TOOL)
         for name in ("a.xml", "b.xml"):
             with open(os.path.join(SOURCE, DUAL if name == "a.xml" else SHAPE), "rb") as f:
                 data = f.read()
