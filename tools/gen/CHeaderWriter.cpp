@@ -65,17 +65,20 @@ private:
         m_out += "\n/* ";
         m_out += title;
         m_out += " */\n";
-        for (const MacroSource& source : section.macros) {
+        for (const PlannedMacro& macro : section.macros) {
             m_out += "#define ";
             const std::size_t start = m_out.size();
-            appendMacroName(m_out, m_plan, block, section, source);
+            m_out += section.stem;
+            m_out += '_';
+            appendMacroTail(m_out, m_plan, block, section, macro);
             m_out.append(section.width + 1 - (m_out.size() - start), ' ');
-            appendValue(source);
+            appendValue(block, section, macro);
             m_out += '\n';
         }
     }
 
-    void appendValue(const MacroSource& s) {
+    void appendValue(const HeaderBlock& block, const HeaderSection& section,
+                     const PlannedMacro& s) {
         switch (s.kind) {
             case MacroSource::GUARD: break;
             case MacroSource::FPGA: {
@@ -86,7 +89,7 @@ private:
                 break;
             }
             case MacroSource::RANGE: {
-                const RangeRow& r = m_model.processors[s.processor].map.ranges[s.item];
+                const RangeRow& r = m_model.processors[block.processor].map.ranges[s.item];
                 if (s.detail == 0) {
                     m_out += hexLiteral(r.base);
                 } else if (s.detail == 1) {
@@ -102,10 +105,10 @@ private:
             }
             case MacroSource::EXISTS: m_out += '1'; break;
             case MacroSource::MEMORY_CLASS:
-                m_out += stringLiteral(m_model.modules[s.module].memoryClass);
+                m_out += stringLiteral(m_model.modules[section.module].memoryClass);
                 break;
             case MacroSource::PARAMETER:
-                m_out += integerLiteral(m_model.modules[s.module].parameters[s.item].number);
+                m_out += integerLiteral(m_model.modules[section.module].parameters[s.item].number);
                 break;
         }
     }

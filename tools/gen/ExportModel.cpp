@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "commands/ParallelWork.h"
+#include "gen/ExportNames.h"
 #include "hwdb/ModuleElements.h"
 #include "hwdb/QuillonHwDbImp.h"
 
@@ -77,6 +78,14 @@ ExportModule describeModule(const HwDb& db, const ModuleIndex& index, bool flat,
     forEachParameterElement(
         *e, flat, [&m](const XmlElement& p) { m.parameters.push_back(exportParameter(p)); });
     markShadowed(m.parameters);
+    // The names are in cache now; the header's plan reads these parts instead, in one pass.
+    std::size_t bytes = 0;
+    for (const ExportParameter& param : m.parameters) bytes += param.name.size();
+    m.parameterTails.reserve(bytes);
+    for (ExportParameter& param : m.parameters) {
+        appendSymbolText(m.parameterTails, parameterStem(param.name));
+        param.tailEnd = static_cast<std::uint32_t>(m.parameterTails.size());
+    }
     return m;
 }
 
@@ -137,8 +146,11 @@ ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
     // each filling the slots of the modules it takes, so the result is the same however the
     // work is split.
     model.modules.resize(names.size());
-    forEachInParallel(names.size(), names.size() < 256 ? 1 : 4, [&](std::size_t i) {
-        model.modules[i] = describeModule(db, index, flat, *names[i]);
+    const std::size_t CHUNK = 64;  // modules handed out at once: a few microseconds each
+    const std::size_t chunks = (names.size() + CHUNK - 1) / CHUNK;
+    forEachInParallel(chunks, names.size() < 256 ? 1 : 4, [&](std::size_t c) {
+        for (std::size_t i = c * CHUNK; i < names.size() && i < (c + 1) * CHUNK; ++i)
+            model.modules[i] = describeModule(db, index, flat, *names[i]);
     });
     for (ExportProcessor& p : model.processors) {
         p.modules.push_back(position[p.row.instance]);

@@ -4,6 +4,7 @@
 #ifndef TARVOHWDB_TOOLS_EXPORTMODEL_H
 #define TARVOHWDB_TOOLS_EXPORTMODEL_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ struct ExportParameter {
     ParsedNumber number;    // valid when the value is a number
     bool shadowed = false;  // an earlier parameter of the module has this name: the library
                             // answers with that one
+    // Where its part of macro names (the name without "C_", in symbol letters) ends in its
+    // module's parameterTails; it begins where the one of the parameter before ends.
+    std::uint32_t tailEnd = 0;
 };
 
 struct ExportModule {
@@ -30,7 +34,15 @@ struct ExportModule {
     std::string type, version, moduleClass;
     std::string memoryClass;                  // ClassifyMemory of the type
     std::vector<ExportParameter> parameters;  // in document order
+    std::string parameterTails;               // their parts of macro names, one after another
 };
+
+// The part of macro names of module.parameters[i]: "BAUDRATE" for "C_BAUDRATE".
+inline std::string_view parameterTail(const ExportModule& module, std::size_t i) {
+    const std::uint32_t begin = i == 0 ? 0 : module.parameters[i - 1].tailEnd;
+    return std::string_view(module.parameterTails)
+        .substr(begin, module.parameters[i].tailEnd - begin);
+}
 
 struct ExportProcessor {
     ProcessorRow row;  // instance, type, version, peripherals, debug modules that reach it

@@ -49,16 +49,20 @@ std::string rangeKey(const std::string& rangeId) {
     return key;
 }
 
-std::vector<std::string> rangeStems(const MemoryMap& map) {
+std::vector<std::string> rangeKeys(const MemoryMap& map) {
     std::map<std::string, std::set<std::string> > idsOf;
     for (const RangeRow& r : map.ranges) idsOf[r.module].insert(r.rangeId);
-    std::vector<std::string> stems;
-    stems.reserve(map.ranges.size());
-    for (const RangeRow& r : map.ranges) {
-        std::string stem = symbolText(r.module);
-        if (idsOf[r.module].size() > 1) stem = joinSymbol(stem, rangeKey(r.rangeId));
-        stems.push_back(stem);
-    }
+    std::vector<std::string> keys;
+    keys.reserve(map.ranges.size());
+    for (const RangeRow& r : map.ranges)
+        keys.push_back(idsOf[r.module].size() > 1 ? rangeKey(r.rangeId) : std::string());
+    return keys;
+}
+
+std::vector<std::string> rangeStems(const MemoryMap& map) {
+    std::vector<std::string> stems = rangeKeys(map);
+    for (std::size_t i = 0; i < stems.size(); ++i)
+        stems[i] = joinSymbol(symbolText(map.ranges[i].module), stems[i]);
     return stems;
 }
 

@@ -27,6 +27,9 @@ std::string joinSymbol(const std::string& a, const std::string& b);
 // A range id without a trailing "BASEADDR" (and the "_" before it): "MEM0_BASEADDR" -> "MEM0",
 // "BASEADDR" -> "".
 std::string rangeKey(const std::string& rangeId);
+// The key of each row of map.ranges in its name: rangeKey of its id when that module has more
+// than one range id in the map, "" otherwise.
+std::vector<std::string> rangeKeys(const MemoryMap& map);
 // The name stem of each row of map.ranges: the instance, or instance_key when that module has
 // more than one range id in the map (and the key is not empty).
 std::vector<std::string> rangeStems(const MemoryMap& map);

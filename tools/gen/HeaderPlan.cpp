@@ -13,9 +13,9 @@ namespace Tool {
 namespace {
 
 const char* const FPGA_FIELDS[] = {"architecture", "device", "package", "speed grade"};
-const char* const FPGA_SUFFIXES[] = {"_ARCHITECTURE", "_DEVICE", "_PACKAGE", "_SPEED_GRADE"};
+const char* const FPGA_TAILS[] = {"ARCHITECTURE", "DEVICE", "PACKAGE", "SPEED_GRADE"};
 const char* const RANGE_PARTS[] = {"base", "high address", "size"};
-const char* const RANGE_SUFFIXES[] = {"_BASE", "_HIGH", "_SIZE"};
+const char* const RANGE_TAILS[] = {"BASE", "HIGH", "SIZE"};
 
 MacroSource sourceOf(MacroSource::Kind kind, std::uint32_t cpu, std::uint32_t module = 0,
                      std::uint32_t item = 0, std::uint8_t detail = 0) {
@@ -26,6 +26,14 @@ MacroSource sourceOf(MacroSource::Kind kind, std::uint32_t cpu, std::uint32_t mo
     s.item = item;
     s.detail = detail;
     return s;
+}
+
+PlannedMacro plannedOf(const MacroSource& s) {
+    PlannedMacro m;
+    m.item = s.item;
+    m.kind = s.kind;
+    m.detail = s.detail;
+    return m;
 }
 
 std::string describe(const ExportModel& model, const MacroSource& s) {
@@ -93,7 +101,7 @@ public:
 
         // Each section's own names, in the order the header gives them; the names of shared
         // sections are claimed once every section is planned, in that order too.
-        if (guardShared) pend(plan.guard, MacroSource());
+        if (guardShared) pend(plan.guard, "", MacroSource());
         for (HeaderBlock& block : plan.blocks) {
             planFpga(plan, block, fpgaShared[block.processor]);
             for (std::size_t s = 0; s < block.sections.size(); ++s)
@@ -132,8 +140,7 @@ private:
         const std::string prefix = blockPrefix(p);
         block.fpga.stem = joinSymbol(prefix, "FPGA");
         block.macros = 4 + 3 * p.map.ranges.size();
-        for (const std::string& s : rangeStems(p.map))
-            block.rangeStems.push_back(joinSymbol(prefix, s));
+        block.rangeKeys = rangeKeys(p.map);
         std::vector<HeaderSection> sections;
         std::vector<SectionDraft> unsorted;
         std::map<std::string, std::size_t> byInstance;
@@ -210,9 +217,9 @@ private:
     void planFpga(const HeaderPlan& plan, HeaderBlock& block, bool shared) {
         for (std::uint8_t i = 0; i < 4; ++i) {
             const MacroSource source = sourceOf(MacroSource::FPGA, block.processor, 0, 0, i);
-            std::string name = block.fpga.stem + FPGA_SUFFIXES[i];
+            std::string name = block.fpga.stem + "_" + FPGA_TAILS[i];
             checkSymbol(m_model, name, source);
-            block.fpga.macros.push_back(source);
+            m_sources.push_back(source);
         }
         finishSection(plan, block, block.fpga, shared);
     }
@@ -233,59 +240,67 @@ private:
                                 m_model.source + ": range " + rangeLabel(range) + " of " +
                                     commentText(p.row.instance) + " ends at " + hex32(range.high) +
                                     ", below its base " + hex32(range.base));
-            checkSymbol(m_model, block.rangeStems[r], sourceOf(MacroSource::RANGE, cpu, 0, r));
+            checkSymbol(m_model, joinSymbol(section.stem, block.rangeKeys[r]),
+                        sourceOf(MacroSource::RANGE, cpu, 0, r));
             for (std::uint8_t part = 0; part < 3; ++part)
-                section.macros.push_back(sourceOf(MacroSource::RANGE, cpu, 0, r, part));
+                m_sources.push_back(sourceOf(MacroSource::RANGE, cpu, section.module, r, part));
         }
         const ExportModule& m = m_model.modules[section.module];
         if (m.exists) {
             const MacroSource exists = sourceOf(MacroSource::EXISTS, cpu, section.module);
             checkSymbol(m_model, section.stem, exists);
-            section.macros.push_back(exists);
+            m_sources.push_back(exists);
             if (m.memoryClass != "OTHER" || m.moduleClass == "MEMORY_CNTLR")
-                section.macros.push_back(sourceOf(MacroSource::MEMORY_CLASS, cpu, section.module));
+                m_sources.push_back(sourceOf(MacroSource::MEMORY_CLASS, cpu, section.module));
             for (std::size_t i = 0; i < m.parameters.size(); ++i) {
                 const ExportParameter& param = m.parameters[i];
                 if (!param.number.valid || param.shadowed) continue;
-                if (parameterStem(param.name).empty()) continue;  // the name was only "C_"
-                section.macros.push_back(sourceOf(MacroSource::PARAMETER, cpu, section.module,
-                                                  static_cast<std::uint32_t>(i)));
+                if (parameterTail(m, i).empty()) continue;  // the name was only "C_"
+                m_sources.push_back(sourceOf(MacroSource::PARAMETER, cpu, section.module,
+                                             static_cast<std::uint32_t>(i)));
             }
         }
         finishSection(plan, block, section, draft.shared);
     }
 
-    // Puts the section's macros in name order; two equal names are a collision. The names of
-    // a shared section are noted for claiming.
+    // Puts the section's macros in name order; two equal names are a collision. Every name is
+    // the stem, "_" and a tail, so the tails alone decide. The names of a shared section are
+    // noted for claiming.
     void finishSection(const HeaderPlan& plan, const HeaderBlock& block, HeaderSection& section,
                        bool shared) {
         m_names.clear();
         std::vector<Named>& named = m_named;
         named.clear();
-        for (const MacroSource& source : section.macros) {
+        for (const MacroSource& source : m_sources) {
             const std::size_t offset = m_names.size();
-            appendMacroName(m_names, plan, block, section, source);
+            appendMacroTail(m_names, plan, block, section, plannedOf(source));
             named.push_back(Named{offset, m_names.size() - offset, source});
         }
+        m_sources.clear();
         auto text = [this](const Named& n) {
             return std::string_view(m_names).substr(n.offset, n.length);
         };
         std::sort(named.begin(), named.end(),
                   [&](const Named& a, const Named& b) { return text(a) < text(b); });
-        section.width = 0;
+        const std::string head = section.stem + "_";
+        std::size_t longest = 0;
+        section.macros.reserve(named.size());
         for (std::size_t i = 0; i < named.size(); ++i) {
-            section.macros[i] = named[i].source;
-            section.width = std::max(section.width, named[i].length);
+            section.macros.push_back(plannedOf(named[i].source));
+            longest = std::max(longest, named[i].length);
             if (i > 0 && text(named[i]) == text(named[i - 1]))
-                collision(m_model, text(named[i]), named[i - 1].source, named[i].source);
+                collision(m_model, head + std::string(text(named[i])), named[i - 1].source,
+                          named[i].source);
         }
+        section.width = head.size() + longest;
         if (!shared) return;
-        for (const Named& n : named) pend(text(n), n.source);
+        for (const Named& n : named) pend(head, text(n), n.source);
     }
 
-    void pend(std::string_view name, const MacroSource& source) {
-        m_pending.push_back(Pending{m_claimed.size(), name.size(), source});
-        m_claimed += name;
+    void pend(std::string_view head, std::string_view tail, const MacroSource& source) {
+        m_pending.push_back(Pending{m_claimed.size(), head.size() + tail.size(), source});
+        m_claimed += head;
+        m_claimed += tail;
     }
 
     void claimShared() {
@@ -315,6 +330,7 @@ private:
     const HeaderOptions& m_options;
     std::string m_names;  // the names of the section being planned
     std::vector<Named> m_named;
+    std::vector<MacroSource> m_sources;  // the macros of the section being planned
     std::string m_claimed;
     std::vector<Pending> m_pending;
 };
@@ -329,32 +345,24 @@ HeaderPlan planCHeader(const ExportModel& model, const HeaderOptions& options) {
     return HeaderPlanner(model, options).plan();
 }
 
-void appendMacroName(std::string& out, const HeaderPlan& plan, const HeaderBlock& block,
-                     const HeaderSection& section, const MacroSource& source) {
+void appendMacroTail(std::string& out, const HeaderPlan& plan, const HeaderBlock& block,
+                     const HeaderSection& section, const PlannedMacro& source) {
     switch (source.kind) {
-        case MacroSource::GUARD: out += plan.guard; break;
-        case MacroSource::FPGA:
-            out += section.stem;
-            out += FPGA_SUFFIXES[source.detail];
+        case MacroSource::GUARD: break;
+        case MacroSource::FPGA: out += FPGA_TAILS[source.detail]; break;
+        case MacroSource::RANGE: {
+            const std::string& key = block.rangeKeys[source.item];
+            if (!key.empty()) {
+                out += key;
+                out += '_';
+            }
+            out += RANGE_TAILS[source.detail];
             break;
-        case MacroSource::RANGE:
-            out += block.rangeStems[source.item];
-            out += RANGE_SUFFIXES[source.detail];
-            break;
-        case MacroSource::EXISTS:
-            out += section.stem;
-            out += "_EXISTS";
-            break;
-        case MacroSource::MEMORY_CLASS:
-            out += section.stem;
-            out += "_MEMORY_CLASS";
-            break;
+        }
+        case MacroSource::EXISTS: out += "EXISTS"; break;
+        case MacroSource::MEMORY_CLASS: out += "MEMORY_CLASS"; break;
         case MacroSource::PARAMETER:
-            out += section.stem;
-            out += '_';
-            appendSymbolText(
-                out,
-                parameterStem(plan.model->modules[source.module].parameters[source.item].name));
+            out += parameterTail(plan.model->modules[section.module], source.item);
             break;
     }
 }

@@ -19,8 +19,7 @@ struct HeaderOptions {
     std::string prefix;        // as given; upper-cased like every other name
 };
 
-// What a macro stands for, by indexes into the model: 16 bytes, as a large design's header
-// holds a million macros.
+// What a macro stands for, by indexes into the model, as messages name it.
 struct MacroSource {
     enum Kind : std::uint8_t { GUARD, FPGA, RANGE, EXISTS, MEMORY_CLASS, PARAMETER };
     std::uint32_t processor = 0;  // index into ExportModel::processors
@@ -32,12 +31,20 @@ struct MacroSource {
     std::uint8_t detail = 0;  // FPGA: which text; RANGE: base, high address or size
 };
 
+// A macro of a section: its MacroSource without the processor and module, which are the
+// section's. 8 bytes, as a large design's header holds a million macros.
+struct PlannedMacro {
+    std::uint32_t item = 0;
+    MacroSource::Kind kind = MacroSource::GUARD;
+    std::uint8_t detail = 0;
+};
+
 // The macros of one module (or of the FPGA): every name begins with stem and "_".
 struct HeaderSection {
     std::string stem;
     std::uint32_t module = 0;  // index into ExportModel::modules; unused for the FPGA section
-    std::vector<MacroSource> macros;  // by name
-    std::size_t width = 0;            // the longest name
+    std::vector<PlannedMacro> macros;  // by name
+    std::size_t width = 0;             // the longest name
 };
 
 // One processor's part of the header.
@@ -45,7 +52,9 @@ struct HeaderBlock {
     std::uint32_t processor = 0;
     HeaderSection fpga;
     std::vector<HeaderSection> sections;  // by stem
-    std::vector<std::string> rangeStems;  // the macro stem of each range of the processor's map
+    // Of each range of the processor's map, what its macros' names hold between the stem of
+    // its module's section and the suffix: "" or a key ("MEM0" in "CPU_DDR_MEM0_BASE").
+    std::vector<std::string> rangeKeys;
     std::size_t macros = 0;
 };
 
@@ -63,9 +72,9 @@ bool isUsablePrefix(const std::string& prefix);
 // The plan refers to model.
 HeaderPlan planCHeader(const ExportModel& model, const HeaderOptions& options);
 
-// The name of a planned macro, appended to out.
-void appendMacroName(std::string& out, const HeaderPlan& plan, const HeaderBlock& block,
-                     const HeaderSection& section, const MacroSource& source);
+// The name of a planned macro is its section's stem, "_" and this, which it appends to out.
+void appendMacroTail(std::string& out, const HeaderPlan& plan, const HeaderBlock& block,
+                     const HeaderSection& section, const PlannedMacro& macro);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb
