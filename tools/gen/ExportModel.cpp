@@ -86,6 +86,17 @@ ExportModule describeModule(const HwDb& db, const ModuleIndex& index, bool flat,
         appendSymbolText(m.parameterTails, parameterStem(param.name));
         param.tailEnd = static_cast<std::uint32_t>(m.parameterTails.size());
     }
+    for (std::uint32_t i = 0; i < m.parameters.size(); ++i)
+        if (givesMacro(m, i)) m.macroParameters.push_back(i);
+    std::stable_sort(m.macroParameters.begin(), m.macroParameters.end(),
+                     [&m](std::uint32_t a, std::uint32_t b) {
+                         return parameterTail(m, a) < parameterTail(m, b);
+                     });
+    for (std::size_t k = 0; k < m.macroParameters.size(); ++k) {
+        const std::string_view tail = parameterTail(m, m.macroParameters[k]);
+        m.longestTail = std::max(m.longestTail, tail.size());
+        if (k > 0 && tail == parameterTail(m, m.macroParameters[k - 1])) m.tailRepeated = true;
+    }
     return m;
 }
 

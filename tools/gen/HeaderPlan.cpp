@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <string_view>
 
 #include "commands/Command.h"
@@ -252,22 +253,17 @@ private:
             m_sources.push_back(exists);
             if (m.memoryClass != "OTHER" || m.moduleClass == "MEMORY_CNTLR")
                 m_sources.push_back(sourceOf(MacroSource::MEMORY_CLASS, cpu, section.module));
-            for (std::size_t i = 0; i < m.parameters.size(); ++i) {
-                const ExportParameter& param = m.parameters[i];
-                if (!param.number.valid || param.shadowed) continue;
-                if (parameterTail(m, i).empty()) continue;  // the name was only "C_"
-                m_sources.push_back(sourceOf(MacroSource::PARAMETER, cpu, section.module,
-                                             static_cast<std::uint32_t>(i)));
-            }
         }
-        finishSection(plan, block, section, draft.shared);
+        finishSection(plan, block, section, draft.shared, m.exists ? &m : nullptr);
     }
 
     // Puts the section's macros in name order; two equal names are a collision. Every name is
-    // the stem, "_" and a tail, so the tails alone decide. The names of a shared section are
-    // noted for claiming.
+    // the stem, "_" and a tail, so the tails alone decide. The macros of m_sources are sorted
+    // here; the parameters of module (when given) come sorted by tail from the model and are
+    // merged in, a macro of m_sources first where tails are equal. The names of a shared
+    // section are noted for claiming.
     void finishSection(const HeaderPlan& plan, const HeaderBlock& block, HeaderSection& section,
-                       bool shared) {
+                       bool shared, const ExportModule* module = nullptr) {
         m_names.clear();
         std::vector<Named>& named = m_named;
         named.clear();
@@ -276,25 +272,85 @@ private:
             appendMacroTail(m_names, plan, block, section, plannedOf(source));
             named.push_back(Named{offset, m_names.size() - offset, source});
         }
-        m_sources.clear();
         auto text = [this](const Named& n) {
             return std::string_view(m_names).substr(n.offset, n.length);
         };
         std::sort(named.begin(), named.end(),
                   [&](const Named& a, const Named& b) { return text(a) < text(b); });
-        const std::string head = section.stem + "_";
-        std::size_t longest = 0;
-        section.macros.reserve(named.size());
-        for (std::size_t i = 0; i < named.size(); ++i) {
-            section.macros.push_back(plannedOf(named[i].source));
-            longest = std::max(longest, named[i].length);
-            if (i > 0 && text(named[i]) == text(named[i - 1]))
-                collision(m_model, head + std::string(text(named[i])), named[i - 1].source,
-                          named[i].source);
+
+        // The parameters' tails are read only where another macro's tail lies among them.
+        const std::vector<std::uint32_t> none;
+        const std::vector<std::uint32_t>& params = module ? module->macroParameters : none;
+        bool repeated = module && module->tailRepeated;
+        for (std::size_t i = 1; i < named.size(); ++i)
+            repeated = repeated || text(named[i]) == text(named[i - 1]);
+        const std::size_t total = named.size() + params.size();
+        section.macros.clear();
+        section.macros.reserve(total);
+        std::size_t longest = module ? module->longestTail : 0;
+        std::size_t a = 0, p = 0;
+        while (a < named.size()) {
+            std::string_view tail = text(named[a]);
+            if (p < params.size()) {
+                const std::string_view paramTail = parameterTail(*module, params[p]);
+                repeated = repeated || paramTail == tail;
+                if (paramTail < tail) {
+                    section.macros.push_back(parameterMacro(params[p++]));
+                    continue;
+                }
+            }
+            longest = std::max(longest, tail.size());
+            section.macros.push_back(plannedOf(named[a++].source));
         }
+        for (; p < params.size(); ++p) section.macros.push_back(parameterMacro(params[p]));
+        if (repeated) reportCollision(plan, block, section, module);
+        m_sources.clear();
+
+        const std::string head = section.stem + "_";
         section.width = head.size() + longest;
         if (!shared) return;
-        for (const Named& n : named) pend(head, text(n), n.source);
+        for (const PlannedMacro& m : section.macros) {
+            const MacroSource source =
+                sourceOf(m.kind, block.processor, section.module, m.item, m.detail);
+            const std::size_t at = m_names.size();
+            appendMacroTail(m_names, plan, block, section, m);
+            pend(head, std::string_view(m_names).substr(at), source);
+        }
+    }
+
+    static PlannedMacro parameterMacro(std::uint32_t i) {
+        PlannedMacro m;
+        m.item = i;
+        m.kind = MacroSource::PARAMETER;
+        return m;
+    }
+
+    // Throws the collision of a section that has one: the first two equal names once all its
+    // macros are sorted together, in the order they were listed (m_sources, then the
+    // parameters in document order).
+    [[noreturn]] void reportCollision(const HeaderPlan& plan, const HeaderBlock& block,
+                                      const HeaderSection& section, const ExportModule* module) {
+        std::vector<MacroSource> all = m_sources;
+        for (std::uint32_t i = 0; module && i < module->parameters.size(); ++i)
+            if (givesMacro(*module, i))
+                all.push_back(sourceOf(MacroSource::PARAMETER, block.processor, section.module, i));
+        std::string names;
+        std::vector<Named> named;
+        for (const MacroSource& source : all) {
+            const std::size_t offset = names.size();
+            appendMacroTail(names, plan, block, section, plannedOf(source));
+            named.push_back(Named{offset, names.size() - offset, source});
+        }
+        auto text = [&names](const Named& n) {
+            return std::string_view(names).substr(n.offset, n.length);
+        };
+        std::sort(named.begin(), named.end(),
+                  [&](const Named& x, const Named& y) { return text(x) < text(y); });
+        for (std::size_t i = 1; i < named.size(); ++i)
+            if (text(named[i]) == text(named[i - 1]))
+                collision(m_model, section.stem + "_" + std::string(text(named[i])),
+                          named[i - 1].source, named[i].source);
+        throw std::logic_error("a repeated macro name that sorting does not find");
     }
 
     void pend(std::string_view head, std::string_view tail, const MacroSource& source) {
@@ -330,7 +386,8 @@ private:
     const HeaderOptions& m_options;
     std::string m_names;  // the names of the section being planned
     std::vector<Named> m_named;
-    std::vector<MacroSource> m_sources;  // the macros of the section being planned
+    std::vector<MacroSource> m_sources;  // the macros of the section being planned, but for
+                                         // its parameters
     std::string m_claimed;
     std::vector<Pending> m_pending;
 };

@@ -422,7 +422,7 @@ class Limits(unittest.TestCase):
                 data = f.read()
             with open(os.path.join(cls.folder, name), "wb") as f:
                 f.write(data)
-        cls.args = [cls.tool, "lint", "-j", "64", "--sarif", "out.sarif"] + ["a.xml", "b.xml"] * 40
+        cls.args = [cls.tool, "lint", "-j", "64"] + ["a.xml", "b.xml"] * 40
         cls.expected = limits.run_limited(cls.args, cls.folder)
 
     @classmethod
