@@ -50,7 +50,7 @@ private:
                  " " + commentText(p.row.version) + " */\n";
         writeSection(block, block.fpga, "FPGA");
         for (const HeaderSection& s : block.sections) {
-            if (s.macros.empty()) continue;
+            if (s.count == 0) continue;
             const ExportModule& m = m_model.modules[s.module];
             writeSection(block, s,
                          commentText(m.instance) +
@@ -61,11 +61,11 @@ private:
 
     void writeSection(const HeaderBlock& block, const HeaderSection& section,
                       const std::string& title) {
-        if (section.macros.empty()) return;
+        if (section.count == 0) return;
         m_out += "\n/* ";
         m_out += title;
         m_out += " */\n";
-        for (const PlannedMacro& macro : section.macros) {
+        forEachMacro(m_model, section, [&](const PlannedMacro& macro) {
             m_out += "#define ";
             const std::size_t start = m_out.size();
             m_out += section.stem;
@@ -74,7 +74,7 @@ private:
             m_out.append(section.width + 1 - (m_out.size() - start), ' ');
             appendValue(block, section, macro);
             m_out += '\n';
-        }
+        });
     }
 
     void appendValue(const HeaderBlock& block, const HeaderSection& section,

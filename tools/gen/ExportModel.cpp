@@ -88,10 +88,11 @@ ExportModule describeModule(const HwDb& db, const ModuleIndex& index, bool flat,
     }
     for (std::uint32_t i = 0; i < m.parameters.size(); ++i)
         if (givesMacro(m, i)) m.macroParameters.push_back(i);
-    std::stable_sort(m.macroParameters.begin(), m.macroParameters.end(),
-                     [&m](std::uint32_t a, std::uint32_t b) {
-                         return parameterTail(m, a) < parameterTail(m, b);
-                     });
+    std::sort(m.macroParameters.begin(), m.macroParameters.end(),
+              [&m](std::uint32_t a, std::uint32_t b) {
+                  const int order = parameterTail(m, a).compare(parameterTail(m, b));
+                  return order < 0 || (order == 0 && a < b);
+              });
     for (std::size_t k = 0; k < m.macroParameters.size(); ++k) {
         const std::string_view tail = parameterTail(m, m.macroParameters[k]);
         m.longestTail = std::max(m.longestTail, tail.size());

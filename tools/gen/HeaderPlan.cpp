@@ -278,51 +278,50 @@ private:
         std::sort(named.begin(), named.end(),
                   [&](const Named& a, const Named& b) { return text(a) < text(b); });
 
-        // The parameters' tails are read only where another macro's tail lies among them.
+        // The parameters come in order from the model; each other macro is placed among them
+        // by a binary search, so a parameter's name is read only where another lies near it.
         const std::vector<std::uint32_t> none;
         const std::vector<std::uint32_t>& params = module ? module->macroParameters : none;
         bool repeated = module && module->tailRepeated;
         for (std::size_t i = 1; i < named.size(); ++i)
             repeated = repeated || text(named[i]) == text(named[i - 1]);
-        const std::size_t total = named.size() + params.size();
-        section.macros.clear();
-        section.macros.reserve(total);
+        section.withParameters = module != nullptr;
+        section.others.clear();
+        section.others.reserve(named.size());
         std::size_t longest = module ? module->longestTail : 0;
-        std::size_t a = 0, p = 0;
-        while (a < named.size()) {
-            std::string_view tail = text(named[a]);
-            if (p < params.size()) {
-                const std::string_view paramTail = parameterTail(*module, params[p]);
-                repeated = repeated || paramTail == tail;
-                if (paramTail < tail) {
-                    section.macros.push_back(parameterMacro(params[p++]));
-                    continue;
-                }
-            }
+        std::size_t from = 0;
+        for (const Named& n : named) {
+            const std::string_view tail = text(n);
+            const std::size_t at = static_cast<std::size_t>(
+                std::lower_bound(params.begin() + static_cast<std::ptrdiff_t>(from), params.end(),
+                                 tail,
+                                 [module](std::uint32_t p, std::string_view t) {
+                                     return parameterTail(*module, p) < t;
+                                 }) -
+                params.begin());
+            repeated =
+                repeated || (at < params.size() && parameterTail(*module, params[at]) == tail);
+            from = at;
+            OtherMacro other;
+            other.macro = plannedOf(n.source);
+            other.parametersBefore = static_cast<std::uint32_t>(at);
+            section.others.push_back(other);
             longest = std::max(longest, tail.size());
-            section.macros.push_back(plannedOf(named[a++].source));
         }
-        for (; p < params.size(); ++p) section.macros.push_back(parameterMacro(params[p]));
+        section.count = named.size() + params.size();
         if (repeated) reportCollision(plan, block, section, module);
         m_sources.clear();
 
         const std::string head = section.stem + "_";
         section.width = head.size() + longest;
         if (!shared) return;
-        for (const PlannedMacro& m : section.macros) {
+        forEachMacro(m_model, section, [&](const PlannedMacro& m) {
             const MacroSource source =
                 sourceOf(m.kind, block.processor, section.module, m.item, m.detail);
             const std::size_t at = m_names.size();
             appendMacroTail(m_names, plan, block, section, m);
             pend(head, std::string_view(m_names).substr(at), source);
-        }
-    }
-
-    static PlannedMacro parameterMacro(std::uint32_t i) {
-        PlannedMacro m;
-        m.item = i;
-        m.kind = MacroSource::PARAMETER;
-        return m;
+        });
     }
 
     // Throws the collision of a section that has one: the first two equal names once all its

@@ -39,12 +39,22 @@ struct PlannedMacro {
     std::uint8_t detail = 0;
 };
 
-// The macros of one module (or of the FPGA): every name begins with stem and "_".
+// A macro of a section other than a parameter's, and where it stands among the parameters.
+struct OtherMacro {
+    PlannedMacro macro;
+    std::uint32_t parametersBefore = 0;  // how many of the module's macroParameters precede it
+};
+
+// The macros of one module (or of the FPGA): every name begins with stem and "_". In name
+// order they are the module's macroParameters (when withParameters) with the others among
+// them, as forEachMacro gives them.
 struct HeaderSection {
     std::string stem;
     std::uint32_t module = 0;  // index into ExportModel::modules; unused for the FPGA section
-    std::vector<PlannedMacro> macros;  // by name
-    std::size_t width = 0;             // the longest name
+    bool withParameters = false;
+    std::vector<OtherMacro> others;  // by name
+    std::size_t count = 0;           // macros in all
+    std::size_t width = 0;           // the longest name
 };
 
 // One processor's part of the header.
@@ -71,6 +81,24 @@ bool isUsablePrefix(const std::string& prefix);
 // name, when a name is no C identifier, or when a range ends below its base or names no module.
 // The plan refers to model.
 HeaderPlan planCHeader(const ExportModel& model, const HeaderOptions& options);
+
+// f(macro) for each macro of section, in name order.
+template <class F>
+void forEachMacro(const ExportModel& model, const HeaderSection& section, F f) {
+    static const std::vector<std::uint32_t> NONE;
+    const std::vector<std::uint32_t>& parameters =
+        section.withParameters ? model.modules[section.module].macroParameters : NONE;
+    std::size_t other = 0;
+    for (std::size_t k = 0;; ++k) {
+        while (other < section.others.size() && section.others[other].parametersBefore == k)
+            f(section.others[other++].macro);
+        if (k == parameters.size()) break;
+        PlannedMacro parameter;
+        parameter.item = parameters[k];
+        parameter.kind = MacroSource::PARAMETER;
+        f(parameter);
+    }
+}
 
 // The name of a planned macro is its section's stem, "_" and this, which it appends to out.
 void appendMacroTail(std::string& out, const HeaderPlan& plan, const HeaderBlock& block,
