@@ -22,8 +22,8 @@ boost::shared_ptr<HwDb> openDescription(const std::string& path) {
 
 void requireQueryable(const std::string& text, const char* what) {
     if (!isQueryableName(text))
-        throw ToolError(EXIT_USAGE, "'" + cell(text) + "' cannot be a " + what +
-                                        ": it is empty, \"*\" or holds ) or ]");
+        throw ToolError(EXIT_USAGE,
+                        "'" + cell(text) + "' cannot be a " + what + ": it is empty or \"*\"");
 }
 
 namespace {
