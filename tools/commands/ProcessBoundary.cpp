@@ -101,7 +101,7 @@ void takeReserve() {
 
 void prepareForOutOfMemory() {
     mallopt(M_ARENA_MAX, DEFAULT_ARENAS);
-    takeReserve();
+    if (!g_reserve.load()) takeReserve();
     std::set_new_handler(giveUpReserve);
 }
 
