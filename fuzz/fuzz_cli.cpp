@@ -6,13 +6,13 @@
 //  - The description and what the symlink names are never written: an output that is the
 //    input is refused before anything is written.
 //  - No temporary is left in the folder, whatever failed.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <string>
