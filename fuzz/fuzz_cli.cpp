@@ -1,10 +1,13 @@
 // Fuzz target: the input as the tool's command line, run by the tool's own main in a folder of
 // its own that holds a description, a symlink to it, a dangling symlink, a folder and a file
-// that outputs may replace. Arguments are the input's lines; a "/" in one becomes "_", so
-// nothing outside the folder is named.
+// that outputs may replace. Arguments are the input's lines; a "/" in one, and a "." that
+// begins one, becomes "_", so nothing outside the folder is named and only a temporary has a
+// hidden name.
 //  - The status is 0, 1 or 2, whatever the arguments; nothing aborts or hangs.
-//  - The description and what the symlink names are never written: an output that is the
-//    input is refused before anything is written.
+//  - A description that the run read is never written: an output that is the input is refused
+//    before anything is written. (Read: its access time moved, with access before modification
+//    time, as relatime keeps it; written: its name no longer holds that file and text. A hard
+//    link outside the folder keeps the file to look at.)
 //  - No temporary is left in the folder, whatever failed.
 #include <dirent.h>
 #include <fcntl.h>
@@ -70,9 +73,14 @@ void empty(const std::string& folder) {
 
 std::string g_folder;
 
+std::string keptDescription() {
+    return g_folder + "-kept.xml";
+}
+
 void removeSandbox() {
     empty(g_folder);
     rmdir(g_folder.c_str());
+    unlink(keptDescription().c_str());
 }
 
 // A fresh folder for the runs, made once and removed at exit; emptied of what a run wrote
@@ -90,6 +98,10 @@ const std::string& sandbox() {
 void prepare(const std::string& folder) {
     empty(folder);
     std::ofstream(folder + "/d.xml", std::ios::binary) << DESCRIPTION;
+    const struct timespec times[2] = {{1, 0}, {2, 0}};  // accessed before it was modified
+    FUZZ_CHECK(utimensat(AT_FDCWD, (folder + "/d.xml").c_str(), times, 0) == 0);
+    unlink(keptDescription().c_str());
+    FUZZ_CHECK(link((folder + "/d.xml").c_str(), keptDescription().c_str()) == 0);
     std::ofstream(folder + "/old.h") << "old";
     FUZZ_CHECK(symlink("d.xml", (folder + "/link.xml").c_str()) == 0);
     FUZZ_CHECK(symlink("gone.h", (folder + "/dangling.h").c_str()) == 0);
@@ -130,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (args.size() > 16) break;
         } else {
             const char c = static_cast<char>(data[i]);
-            arg += c == '/' || c == '\0' ? '_' : c;
+            const bool hides = c == '.' && arg.empty();
+            arg += c == '/' || c == '\0' || hides ? '_' : c;
         }
     }
     const std::string& folder = sandbox();
@@ -150,7 +163,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(chdir(previous) == 0);
 
     FUZZ_CHECK(status == 0 || status == 1 || status == 2);
-    FUZZ_CHECK(readAll(folder + "/d.xml") == DESCRIPTION);
+    struct stat kept, now;
+    FUZZ_CHECK(stat(keptDescription().c_str(), &kept) == 0);
+    const bool read = kept.st_atime != 1;
+    const bool replaced = stat((folder + "/d.xml").c_str(), &now) != 0 ||
+                          now.st_ino != kept.st_ino || readAll(folder + "/d.xml") != DESCRIPTION;
+    FUZZ_CHECK(!(read && replaced));
+    FUZZ_CHECK(readAll(keptDescription()) == DESCRIPTION);  // never written in place
     for (const std::string& name : entries(folder)) FUZZ_CHECK(name[0] != '.');
     return 0;
 }

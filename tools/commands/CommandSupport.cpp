@@ -49,8 +49,10 @@ void requireProcessor(const HwDb& db, const std::string& file, const std::string
                         sourceName(file) + ": module '" + cell(instance) + "' is not a processor");
 }
 
-void writeOutput(const std::string& path, const std::string& content) {
-    writeOutputFile(path, TextPieces(1, content));
+void writeOutput(const std::string& path, std::string content) {
+    TextPieces pieces;
+    pieces.push_back(std::move(content));
+    writeOutputFile(path, std::move(pieces));
 }
 
 void addJsonFlag(CLI::App& sub, bool& json) {

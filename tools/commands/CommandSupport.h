@@ -29,7 +29,7 @@ void requireProcessor(const HwDb& db, const std::string& file, const std::string
 
 // Writes content to path ("-": stdout) as OutputFile writes (output/OutputFile.h), so a failed
 // write never leaves a half-written file; ToolError(1) when it cannot be written.
-void writeOutput(const std::string& path, const std::string& content);
+void writeOutput(const std::string& path, std::string content);
 
 // The --json flag every query command takes.
 void addJsonFlag(CLI::App& sub, bool& json);
