@@ -145,3 +145,14 @@ def test_names_holding_path_syntax_or_quotes_are_values(load):
         assert [r.periph for r in db.address_ranges(name)] == [name]
     assert db.component_version("a") == "decoy"
     assert len(db.components("*")) == len(SYNTAX_NAMES) + 1
+
+
+def test_debug_modules_and_processors_named_with_path_syntax_connect(load):
+    db = load('<MODULE INSTANCE="c]p&quot;u" MODTYPE="kelvane" IPTYPE="PROCESSOR"><BUSINTERFACES>'
+              '<BUSINTERFACE NAME="DEBUG" TYPE="TARGET" BUSNAME="b)0"/></BUSINTERFACES></MODULE>'
+              '<MODULE INSTANCE="d)b\'g" MODTYPE="kvdm"><PARAMETERS>'
+              '<PARAMETER NAME="C_KV_DBG_PORTS" VALUE="1"/></PARAMETERS><BUSINTERFACES>'
+              '<BUSINTERFACE NAME="KVDEBUG_0" TYPE="INITIATOR" BUSNAME="b)0"/></BUSINTERFACES>'
+              "</MODULE>")
+    assert db.debug_components() == ["d)b'g"]
+    assert db.debug_connected_processors("d)b'g") == ['c]p"u']
