@@ -4,35 +4,47 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <iomanip>
 #include <thread>
 
 #include "commands/CommandSupport.h"
 #include "commands/ParallelWork.h"
+#include "commands/ProcessBoundary.h"
 #include "lint/CheckCatalog.h"
 #include "lint/DiagnosticWriters.h"
 #include "lint/Linter.h"
+#include "output/OutputFile.h"
 
 namespace TarvoHwDb {
 namespace Tool {
 namespace {
 
 // Lints files on up to jobs threads (the caller's included); the caller takes the results in
-// argument order, each as soon as it and every file before it are done.
+// argument order, each as soon as it and every file before it are done. A file whose lint threw
+// (memory ran out) rethrows in take(), and no file after it is started.
 class ParallelLint {
 public:
     ParallelLint(const std::vector<std::string>& files, const CheckSettings& settings,
                  unsigned jobs)
         : m_results(files.size()),
-          m_work(files.size(), jobs, [&files, &settings, this](std::size_t i) {
-              m_results[i] = lintFile(files[i], settings);
-          }) {}
+          m_work(files.size(), arenasFor(jobs, files.size()),
+                 [&files, &settings, this](std::size_t i) {
+                     m_results[i] = lintFile(files[i], settings);
+                 }) {}
     FileDiagnostics& take(std::size_t i) {
         m_work.waitFor(i);
         return m_results[i];
     }
 
 private:
+    // Each thread that may lint a file has an arena of its own.
+    static unsigned arenasFor(unsigned jobs, std::size_t files) {
+        const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, files));
+        allowArenas(threads);
+        return threads;
+    }
+
     std::vector<FileDiagnostics> m_results;
     ParallelWork m_work;
 };
@@ -88,6 +100,7 @@ public:
             std::string problem;
             if (!settings.apply(w, &problem)) throw ToolError(EXIT_USAGE, problem);
         }
+        if (!sarif_.empty()) requireDistinctOutputs({sarif_}, files_);
         const bool sarifToStdout = sarif_ == "-";
         const bool streamText = !json_ && !sarifToStdout;
         TextStyle text;
@@ -104,11 +117,13 @@ public:
         }
         if (streamText && global.pretty) std::cout << summaryLine(all) << "\n";
         if (json_) writeJson(std::cout, lintJson(all), global.pretty);
-        if (!sarif_.empty())
-            writeOutput(sarif_,
-                        sarifLog(all, TARVOHWDB_VERSION_STRING)
-                                .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-                            "\n");
+        if (!sarif_.empty()) {
+            // The log's tree is gone before the text is written: only one of them is held then.
+            std::string log = sarifLog(all, TARVOHWDB_VERSION_STRING)
+                                  .dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+            log += '\n';
+            writeOutput(sarif_, std::move(log));
+        }
         const bool errors = std::any_of(all.begin(), all.end(),
                                         [](const FileDiagnostics& f) { return f.hasErrors(); });
         return errors ? EXIT_FAILURE_TO_LOAD : EXIT_OK;

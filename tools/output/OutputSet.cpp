@@ -1,9 +1,6 @@
 #include "output/OutputSet.h"
 
-#include <iostream>
 #include <system_error>
-
-#include "commands/CommandSupport.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -12,14 +9,13 @@ OutputSet::~OutputSet() {
     if (!m_decided) m_keep.set_value(false);
     for (std::unique_ptr<Output>& o : m_outputs)
         if (o->thread.joinable()) o->thread.join();
-    for (std::unique_ptr<Output>& o : m_outputs)
-        if (!o->settled) settle(*o, false);
 }
 
 void OutputSet::add(const std::string& path, std::function<TextPieces()> render) {
+    std::unique_ptr<OutputFile> file = std::make_unique<OutputFile>(path);
     m_outputs.push_back(std::make_unique<Output>());
     Output& output = *m_outputs.back();
-    output.path = path;
+    output.file = std::move(file);
     try {
         output.thread = std::thread([this, &output, render] { run(output, render); });
     } catch (const std::system_error&) {
@@ -29,11 +25,7 @@ void OutputSet::add(const std::string& path, std::function<TextPieces()> render)
 
 void OutputSet::produce(Output& output, const std::function<TextPieces()>& render) {
     try {
-        TextPieces content = render();
-        if (output.path == "-")
-            output.content = std::move(content);
-        else
-            output.temporary = writeTemporary(output.path, content);
+        output.file->stage(render());
     } catch (...) {
         output.failure = std::current_exception();
     }
@@ -41,10 +33,9 @@ void OutputSet::produce(Output& output, const std::function<TextPieces()>& rende
 }
 
 void OutputSet::settle(Output& output, bool keep) {
-    output.settled = true;
-    if (output.failure || output.path == "-" || output.temporary.empty()) return;
+    if (output.failure || output.file->writesInPlace() || !keep) return;
     try {
-        finishTemporary(output.temporary, output.path, keep);
+        output.file->commit();
     } catch (...) {
         output.failure = std::current_exception();
     }
@@ -62,6 +53,17 @@ void OutputSet::commit() {
         o->written.get_future().wait();
         allWritten = allWritten && !o->failure;
     }
+    // What is written in place cannot be taken back: it goes first, and when it fails the
+    // files that would be replaced keep what they held.
+    for (std::unique_ptr<Output>& o : m_outputs) {
+        if (!allWritten || !o->file->writesInPlace()) continue;
+        try {
+            o->file->commit();
+        } catch (...) {
+            o->failure = std::current_exception();
+            allWritten = false;
+        }
+    }
     m_decided = true;
     m_keep.set_value(allWritten);
     for (std::unique_ptr<Output>& o : m_outputs) {
@@ -72,8 +74,6 @@ void OutputSet::commit() {
     }
     for (std::unique_ptr<Output>& o : m_outputs)
         if (o->failure) std::rethrow_exception(o->failure);
-    for (std::unique_ptr<Output>& o : m_outputs)
-        for (const std::string& piece : o->content) std::cout << piece;
 }
 
 }  // namespace Tool

@@ -9,9 +9,8 @@ import tempfile
 import unittest
 
 NOBODY = 65534
-# What the tool says when memory runs out. main's boundary says "out of memory"; the exception's
-# own name is what it said before that boundary.
-OUT_OF_MEMORY = re.compile(r"out of memory|std::bad_alloc")
+# What the tool says when memory runs out.
+OUT_OF_MEMORY = re.compile(r"out of memory")
 
 
 def need_limits():
