@@ -32,7 +32,8 @@ struct MacroSource {
 };
 
 // A macro of a section: its MacroSource without the processor and module, which are the
-// section's. 8 bytes, as a large design's header holds a million macros.
+// section's. The plan keeps these for the few macros of a section that are not parameters:
+// a large design's header holds a million parameter macros, which the plan does not copy.
 struct PlannedMacro {
     std::uint32_t item = 0;
     MacroSource::Kind kind = MacroSource::GUARD;
