@@ -62,8 +62,9 @@ public:
 
     void check(const LintModule& owner) {
         std::vector<const XmlElement*> ranges = m_design.memoryRanges(owner);
-        if (ranges.empty()) return;
+        if (ranges.empty() && !owner.processor) return;
         m_mapName = "in the memory map of " + quoted(owner.instance);
+        bool memory = false;  // a memory range in the map, valid or not
         std::vector<Span> spans;
         for (const XmlElement* range : ranges) {
             Span s;
@@ -71,13 +72,23 @@ public:
             s.instance = attributeOrEmpty(*range, "INSTANCE");
             const bool base = readAddress(*range, "BASEVALUE", "base", &s.base);
             const bool high = readAddress(*range, "HIGHVALUE", "high", &s.high);
-            checkNamedParameter(*range, "BASENAME", "base");
-            checkNamedParameter(*range, "HIGHNAME", "high");
+            const LintModule* module = rangeModule(*range, s.instance);
+            checkNamedParameter(*range, module, "BASENAME", "base", base ? &s.base : nullptr);
+            checkNamedParameter(*range, module, "HIGHNAME", "high", high ? &s.high : nullptr);
+            const bool passedOver = m_design.passedOver(*range);
+            if (passedOver) reportPassedOver(*range, s.instance);
+            const char* type = attributeOrEmpty(*range, "MEMTYPE");
+            if (!passedOver && std::strcmp(type, "MEMORY") == 0) memory = true;
             if (!base || !high || !checkShape(s)) continue;
             s.sides = sidesOf(*range);
-            s.bridge = std::strcmp(attributeOrEmpty(*range, "MEMTYPE"), "BRIDGE") == 0;
+            s.bridge = std::strcmp(type, "BRIDGE") == 0;
             spans.push_back(s);
         }
+        if (owner.processor && !memory)
+            m_reporter.report(CheckId::ProcessorWithoutMemory, m_design.at(*owner.element),
+                              "processor " + quoted(owner.instance) +
+                                  " has no memory range in its memory map; a program for it " +
+                                  "has nowhere to live");
         if (m_reporter.wants(CheckId::OverlappingRanges)) checkOverlaps(spans);
     }
 
@@ -106,23 +117,60 @@ private:
         return false;
     }
 
-    // The module's own parameter that the range names as its base or high address.
-    void checkNamedParameter(const XmlElement& range, const char* nameAttribute, const char* role) {
-        if (!m_reporter.wants(CheckId::NonNumericAddress)) return;
+    // The module the range names; null (and said) when it names none.
+    const LintModule* rangeModule(const XmlElement& range, const char* instance) {
+        const LintModule* module = *instance ? m_design.findModule(instance) : nullptr;
+        if (!module)
+            m_reporter.report(CheckId::RangeNamesNoModule, m_design.at(range),
+                              "the range " + rangeOwner(instance) + " " + m_mapName +
+                                  " names no module of the design");
+        return module;
+    }
+
+    void reportPassedOver(const XmlElement& range, const char* instance) {
+        m_reporter.report(CheckId::RangePassedOver, m_design.at(range),
+                          "the range " + rangeOwner(instance) + " " + m_mapName +
+                              " has a list of slave interfaces: not part of the processor's " +
+                              "address map");
+    }
+
+    // The module's own parameter that the range names as its base or high address: there, a
+    // number, and (when the range's own value is one) the same number.
+    void checkNamedParameter(const XmlElement& range, const LintModule* module,
+                             const char* nameAttribute, const char* role,
+                             const std::uint32_t* rangeValue) {
         const char* name = attributeOrEmpty(range, nameAttribute);
-        const LintModule* module =
-            *name ? m_design.findModule(attributeOrEmpty(range, "INSTANCE")) : nullptr;
-        const XmlElement* parameter = module ? parameterOf(*module, name) : nullptr;
-        if (!parameter || !m_reportedParameters.insert(parameter).second) return;
+        if (!module || !*name) return;
+        const XmlElement* parameter = parameterOf(*module, name);
+        if (!parameter) {
+            m_reporter.report(CheckId::MissingAddressParameter, m_design.at(range),
+                              "the range of " + quoted(module->instance) + " " + m_mapName +
+                                  " names parameter " + cell(name) + " (" + nameAttribute +
+                                  ") as its " + role + " address, which " +
+                                  quoted(module->instance) + " does not have");
+            return;
+        }
         const char* text = parameter->getAttribute("VALUE");
-        const NumberKind kind = unsignedValueOf(readNumberText(text)).kind;
-        if (kind == NumberKind::Number) return;
-        m_reporter.report(CheckId::NonNumericAddress, m_design.at(*parameter),
-                          "parameter " + cell(name) + " of " + quoted(module->instance) +
-                              (text ? " is " + valueText(text) : std::string(" has no VALUE")) +
-                              (kind == NumberKind::TooLarge ? ", which does not fit in 32 bits"
-                                                            : ", not a number") +
-                              "; it is the " + role + " address of a range " + m_mapName);
+        const UnsignedValue read = unsignedValueOf(readNumberText(text));
+        if (read.kind != NumberKind::Number) {
+            if (!m_reportedParameters.insert(parameter).second) return;
+            m_reporter.report(
+                CheckId::NonNumericAddress, m_design.at(*parameter),
+                "parameter " + cell(name) + " of " + quoted(module->instance) +
+                    (text ? " is " + valueText(text) : std::string(" has no VALUE")) +
+                    (read.kind == NumberKind::TooLarge ? ", which does not fit in 32 bits"
+                                                       : ", not a number") +
+                    "; it is the " + role + " address of a range " + m_mapName);
+            return;
+        }
+        if (!rangeValue || read.value == *rangeValue) return;
+        m_reporter.report(CheckId::ParameterDisagreesWithRange, m_design.at(range),
+                          "the " + std::string(role) + " address " + hex32(*rangeValue) +
+                              " of the range of " + quoted(module->instance) + " " + m_mapName +
+                              " disagrees with parameter " + cell(name) + " of " +
+                              quoted(module->instance) + ", which holds " + hex32(read.value),
+                          {{m_design.at(*parameter), "parameter " + cell(name) + " of " +
+                                                         quoted(module->instance) + " is here"}});
     }
 
     // The module's first parameter of that name. Many ranges name parameters of one module
@@ -200,13 +248,10 @@ private:
                 open.erase(std::remove_if(open.begin(), open.end(),
                                           [&](const Span* o) { return o->high < s.base; }),
                            open.end());
-                std::size_t reported = 0;
-                for (auto o = open.rbegin(); o != open.rend() && reported < MAX_REPORTED; ++o) {
+                for (auto o = open.rbegin(); o != open.rend(); ++o) {
                     // Ranges on both buses conflict on the instruction side already.
                     if (side == DATA_SIDE && ((*o)->sides & s.sides & INSTRUCTION_SIDE)) continue;
-                    if (exempt(**o, s)) continue;
-                    reportOverlap(**o, s);
-                    ++reported;
+                    if (!exempt(**o, s)) reportOverlap(**o, s);
                 }
                 open.push_back(&s);
                 if (open.size() > MAX_OPEN) dropOldest(open);
@@ -227,6 +272,7 @@ private:
         // At the range that comes later in the file, the note at the earlier one.
         const Span& first = a.element < b.element ? a : b;
         const Span& second = a.element < b.element ? b : a;
+        if (++m_reportedAt[second.element] > MAX_REPORTED) return;
         m_reporter.report(CheckId::OverlappingRanges, m_design.at(*second.element),
                           spanText(second) + " overlaps " + spanText(first) + " " + m_mapName,
                           {{m_design.at(*first.element), "the other range is here"}});
@@ -234,7 +280,7 @@ private:
 
     // Real maps nest a few ranges deep. These bound the work and the output on a hostile
     // description of thousands of ranges over one another: the ranges still open that a new one
-    // is compared with, and the conflicts reported for one range.
+    // is compared with, and the conflicts reported at one range.
     static const std::size_t MAX_OPEN = 256;
     static const std::size_t MAX_REPORTED = 4;
 
@@ -242,6 +288,7 @@ private:
     Reporter& m_reporter;
     std::string m_mapName;
     std::unordered_set<const XmlElement*> m_reportedParameters;
+    std::unordered_map<const XmlElement*, std::size_t> m_reportedAt;  // overlaps said at a range
     typedef std::unordered_map<std::string_view, const XmlElement*> ParameterIndex;
     std::unordered_map<const LintModule*, ParameterIndex> m_parameters;
 };

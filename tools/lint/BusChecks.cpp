@@ -47,6 +47,8 @@ void checkBuses(const LintDesign& design, Reporter& reporter) {
         const XmlElement& bi = *entry.second;
         const char* bus = attributeOrEmpty(bi, "BUSNAME");
         if (buses.find(bus)->second.shared) continue;
+        // A bus that is a module of its own (a bus core's instance) has its other end there.
+        if (design.findModule(bus)) continue;
         reporter.report(CheckId::UnconnectedBus, design.at(bi),
                         "bus interface " + quoted(attributeOrEmpty(bi, "NAME")) + " of " +
                             quoted(entry.first->instance) + " is on bus " + quoted(bus) +

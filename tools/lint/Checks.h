@@ -29,7 +29,8 @@ private:
 // duplicate-instance, unknown-peripheral (ModuleChecks.cpp).
 void checkModules(const LintDesign& design, Reporter& reporter);
 // range-base-above-high, range-not-power-of-two, range-misaligned, overlapping-ranges,
-// non-numeric-address (AddressChecks.cpp).
+// non-numeric-address, parameter-disagrees-with-range, missing-address-parameter,
+// range-names-no-module, range-passed-over, processor-without-memory (AddressChecks.cpp).
 void checkAddressRanges(const LintDesign& design, Reporter& reporter);
 // unconnected-bus (BusChecks.cpp).
 void checkBuses(const LintDesign& design, Reporter& reporter);

@@ -65,6 +65,13 @@ std::vector<const XmlElement*> LintDesign::memoryRanges(const LintModule& m) con
     return family(*m.element, false, "MEMORYMAP", "MEMRANGE");
 }
 
+bool LintDesign::passedOver(const XmlElement& range) const {
+    const char* list = m_flat ? "SLVINTERFACES" : "SLAVES";
+    for (const XmlElement* child : range.getChildren())
+        if (isNamed(*child, list)) return true;
+    return false;
+}
+
 const XmlElement* LintDesign::parameter(const LintModule& m, const char* name) const {
     for (const XmlElement* p : parameters(m))
         if (std::strcmp(attributeOrEmpty(*p, "NAME"), name) == 0) return p;

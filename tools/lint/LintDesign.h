@@ -46,6 +46,9 @@ public:
     std::vector<const XmlElement*> peripheralEntries(const LintModule& m) const;
     // MEMRANGE children of the module's MEMORYMAP elements, those behind a bridge included.
     std::vector<const XmlElement*> memoryRanges(const LintModule& m) const;
+    // Whether the library's map passes over the range: it has a list of slave interfaces
+    // (SLAVES in the grouped layout, SLVINTERFACES in the flat one).
+    bool passedOver(const XmlElement& range) const;
     // The first PARAMETER of the module named name; null when none.
     const XmlElement* parameter(const LintModule& m, const char* name) const;
 

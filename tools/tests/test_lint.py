@@ -79,6 +79,13 @@ GOLDEN_CASES = [
     ("overlapping-ranges.txt", [FIX + "overlapping-ranges.xml"], 1),
     ("non-numeric-address.txt", [FIX + "non-numeric-address.xml"], 1),
     ("debug-topology.txt", [FIX + "debug-topology.xml"], 1),
+    ("parameter-disagrees-with-range.txt", [FIX + "parameter-disagrees-with-range.xml"], 1),
+    ("missing-address-parameter.txt", [FIX + "missing-address-parameter.xml"], 0),
+    ("range-names-no-module.txt", [FIX + "range-names-no-module.xml"], 1),
+    ("processor-without-memory.txt", ["-Wno-undebugged-processor",
+                                      FIX + "processor-without-memory.xml"], 0),
+    ("range-passed-over.txt", [FIX + "range-passed-over.xml"], 0),
+    ("overlap-cap.txt", [FIX + "overlap-cap.xml"], 1),
     ("unconnected-bus.txt", [FIX + "unconnected-bus.xml"], 0),
     ("positions-crlf.txt", [FIX + "positions-crlf.xml"], 1),
     ("load-errors.txt", [OLD_FIX + "broken.xml", OLD_FIX + "has_errors.xml",
@@ -213,18 +220,22 @@ W_CASES = [
     (SHAPE, ["-W", "no-range-base-above-high", "-Wno-range-not-power-of-two"], {
         "range-misaligned": "warning"}),
     (DEBUG, ["-Wno-non-numeric-count"], {"undebugged-processor": "note",
-                                         "unconnected-debug-port": "note"}),
+                                         "unconnected-debug-port": "note",
+                                         "processor-without-memory": "warning"}),
     (DEBUG, ["-Werror", "-Wno-non-numeric-count"], {"undebugged-processor": "note",
-                                                    "unconnected-debug-port": "note"}),
+                                                    "unconnected-debug-port": "note",
+                                                    "processor-without-memory": "error"}),
     (DEBUG, ["-Werror=undebugged-processor"], {"undebugged-processor": "error",
                                                "unconnected-debug-port": "note",
-                                               "non-numeric-count": "error"}),
+                                               "non-numeric-count": "error",
+                                               "processor-without-memory": "warning"}),
 ]
 
 # (arguments, exit status): 0 no error (warnings and notes allowed), 1 an error or a file that
 # does not load, 2 a usage error.
 EXIT_CASES = [
     (["lint", DUAL], 0),
+    (["lint", "-Werror", DUAL, FLAT], 0),  # the bundled examples are whole
     (["lint", FIX + "unconnected-bus.xml"], 0),
     (["lint", "-Werror", FIX + "unconnected-bus.xml"], 1),
     (["lint", "-Werror=unconnected-bus", FIX + "unconnected-bus.xml"], 1),
@@ -307,7 +318,7 @@ class JsonOutput(unittest.TestCase):
     def test_counts_per_file(self):
         doc = lint_json(self, DUAL, SHAPE)
         self.assertEqual([(f["errors"], f["warnings"], f["notes"]) for f in doc["files"]],
-                         [(0, 2, 0), (1, 2, 0)])
+                         [(0, 0, 1), (1, 2, 0)])
 
 
 class Sarif(unittest.TestCase):
@@ -391,7 +402,7 @@ class Terminal(unittest.TestCase):
         self.assertIn("\033[", on_terminal("lint", DUAL))
         _, piped, _ = run("lint", DUAL)
         self.assertNotIn("\033[", piped)
-        _, forced, _ = run("--color", "always", "lint", DUAL)
+        _, forced, _ = run("--color", "always", "lint", FIX + "unconnected-bus.xml")
         self.assertIn("\033[1;35mwarning:", forced)
 
 
@@ -471,12 +482,15 @@ class NoFalsePositives(unittest.TestCase):
                                     "--modules", "300", "--layout", layout, "-o", path],
                                    check=True)
                     doc = lint_json(self, path, status=0)
-                    # Its modules' own buses have one end each: the only findings, and true.
-                    self.assertEqual({d["check"] for d in doc["diagnostics"]}, {"unconnected-bus"})
+                    # Its modules' own buses have one end each, some processors see registers
+                    # only, some ranges are behind a slave list: the only findings, and true.
+                    self.assertLessEqual({d["check"] for d in doc["diagnostics"]},
+                                         {"unconnected-bus", "processor-without-memory",
+                                          "range-passed-over"})
 
     def test_ranges_piled_on_one_another_give_a_bounded_report(self):
-        # Thousands of ranges over the same addresses: each is reported with at most four of the
-        # others, not with all of them.
+        # Thousands of ranges over the same addresses: at most four diagnostics stand at each,
+        # not one for every other range.
         n = 5000
         rows = "".join('<MEMRANGE INSTANCE="m%d" BASEVALUE="0x0" HIGHVALUE="0xFFFF" '
                        'IS_DATA="TRUE"/>' % i for i in range(n))
@@ -485,9 +499,15 @@ class NoFalsePositives(unittest.TestCase):
             with open(path, "w") as f:
                 f.write('<S QLNVERSION="1.2"><SYSTEMINFO/><MODULES><MODULE INSTANCE="c">'
                         "<MEMORYMAP>%s</MEMORYMAP></MODULE></MODULES></S>" % rows)
-            d = lint_json(self, path, status=1)["diagnostics"]
+            d = lint_json(self, "-Wno-range-names-no-module", path, status=1)["diagnostics"]
         self.assertEqual({x["check"] for x in d}, {"overlapping-ranges"})
-        self.assertEqual(len(d), 4 * n - 10)  # 1, 2, 3, then 4 for each later range
+        # At most four stand at any one range (all on one line here: told apart by column).
+        at = {}
+        for x in d:
+            at[x["column"]] = at.get(x["column"], 0) + 1
+        self.assertEqual(len(at), n - 1)  # every range but the first in the file
+        self.assertLessEqual(max(at.values()), 4)
+        self.assertGreater(len(d), 3 * n)
 
     def test_docs_list_the_checks_as_the_tool_does(self):
         with open(os.path.join(SOURCE, "docs", "checks.md"), encoding="utf-8") as f:
