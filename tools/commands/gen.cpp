@@ -7,6 +7,7 @@
 #include "gen/CHeaderWriter.h"
 #include "gen/DepfileWriter.h"
 #include "gen/ExportModel.h"
+#include "gen/GenRefusals.h"
 #include "gen/JsonExport.h"
 #include "gen/LinkerRegionsWriter.h"
 #include "output/OutputSet.h"
@@ -51,6 +52,13 @@ public:
 
         LoadResult loaded = openLoaded(file_);
         checkProcessors(*loaded.db);
+        // An error lint finds in what gen would write stops it here, said as lint says it.
+        const std::string refusals = lintRefusals(loaded, file_, processors_);
+        if (!refusals.empty()) {
+            std::cout.flush();
+            std::cerr << refusals;
+            return EXIT_FAILURE_TO_LOAD;
+        }
         ExportModel model = gatherExport(loaded, file_, processors_);
         // Every name, region and refusal is settled before anything is written.
         HeaderPlan header;

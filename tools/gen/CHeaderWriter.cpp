@@ -66,6 +66,10 @@ private:
         m_out += title;
         m_out += " */\n";
         forEachMacro(m_model, section, [&](const PlannedMacro& macro) {
+            if (macro.kind == MacroSource::PARAMETER) {
+                const ExportParameter& p = m_model.modules[section.module].parameters[macro.item];
+                if (!p.number.valid) return writeUnreadable(block, section, macro, p);
+            }
             m_out += "#define ";
             const std::size_t start = m_out.size();
             m_out += section.stem;
@@ -75,6 +79,20 @@ private:
             appendValue(block, section, macro);
             m_out += '\n';
         });
+    }
+
+    // A parameter written like a number that is none: said where its macro would stand.
+    void writeUnreadable(const HeaderBlock& block, const HeaderSection& section,
+                         const PlannedMacro& macro, const ExportParameter& p) {
+        m_out += "/* ";
+        m_out += section.stem;
+        m_out += '_';
+        appendMacroTail(m_out, m_plan, block, section, macro);
+        m_out += ": ";
+        m_out += commentText(std::string(p.name));
+        m_out += " is \"";
+        m_out += commentText(std::string(p.value));
+        m_out += "\", not a number; no macro */\n";
     }
 
     void appendValue(const HeaderBlock& block, const HeaderSection& section,

@@ -36,12 +36,20 @@ private:
     std::unordered_map<std::string_view, const XmlElement*> m_first;
 };
 
+// A value that begins as a number does (blanks, a sign, then a digit): meant as one.
+bool writtenAsNumber(const char* value) {
+    while (*value == ' ' || *value == '\t' || *value == '\r' || *value == '\n') ++value;
+    if (*value == '-' || *value == '+') ++value;
+    return *value >= '0' && *value <= '9';
+}
+
 ExportParameter exportParameter(const XmlElement& p) {
     ExportParameter param;
     param.name = attributeOrEmpty(p, "NAME");
     const char* value = attributeOrEmpty(p, "VALUE");
     param.value = value;
     param.number = parseNumber(value);
+    param.unreadable = !param.number.valid && writtenAsNumber(value);
     return param;
 }
 

@@ -20,9 +20,11 @@ namespace Tool {
 // LoadResult it was gathered from.
 struct ExportParameter {
     std::string_view name, value;
-    ParsedNumber number;    // valid when the value is a number
-    bool shadowed = false;  // an earlier parameter of the module has this name: the library
-                            // answers with that one
+    ParsedNumber number;      // valid when the value is a number
+    bool unreadable = false;  // not a number, but written like one ("115k2", "1.5", "0x"): the
+                              // header says so in a comment where its macro would stand
+    bool shadowed = false;    // an earlier parameter of the module has this name: the library
+                              // answers with that one
     // Where its part of macro names (the name without "C_", in symbol letters) ends in its
     // module's parameterTails; it begins where the one of the parameter before ends.
     std::uint32_t tailEnd = 0;
@@ -50,11 +52,13 @@ inline std::string_view parameterTail(const ExportModule& module, std::size_t i)
         .substr(begin, module.parameters[i].tailEnd - begin);
 }
 
-// Whether module.parameters[i] gives a macro of the header: a number, the first of its name
-// (the one the library answers with), and more to its name than "C_".
+// Whether module.parameters[i] gives a macro of the header: a number (or a comment in its place
+// for one that is written like a number and is none), the first of its name (the one the
+// library answers with), and more to its name than "C_".
 inline bool givesMacro(const ExportModule& module, std::size_t i) {
     const ExportParameter& param = module.parameters[i];
-    return param.number.valid && !param.shadowed && !parameterTail(module, i).empty();
+    return (param.number.valid || param.unreadable) && !param.shadowed &&
+           !parameterTail(module, i).empty();
 }
 
 struct ExportProcessor {

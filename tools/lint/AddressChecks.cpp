@@ -297,7 +297,8 @@ private:
 
 void checkAddressRanges(const LintDesign& design, Reporter& reporter) {
     MapChecker checker(design, reporter);
-    for (const LintModule& m : design.modules()) checker.check(m);
+    for (const LintModule& m : design.modules())
+        if (design.checksMapOf(m)) checker.check(m);
 }
 
 }  // namespace Tool

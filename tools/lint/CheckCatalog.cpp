@@ -14,45 +14,48 @@ using S = Severity;
 constexpr CheckInfo CHECKS[] = {
     {CheckId::LoadError, "load-error", S::Error,
      "the file does not load (not well-formed, unsupported version, no SYSTEMINFO, HAS_ERRORS)",
-     F::Load, false},
+     F::Load, false, false},
     {CheckId::DuplicateInstance, "duplicate-instance", S::Error,
-     "two modules share one instance name; every query answers for the first", F::Modules, true},
+     "two modules share one instance name; every query answers for the first", F::Modules, true,
+     false},
     {CheckId::UnknownPeripheral, "unknown-peripheral", S::Error,
-     "a peripheral list names a module that does not exist", F::Modules, true},
+     "a peripheral list names a module that does not exist", F::Modules, true, false},
     {CheckId::RangeBaseAboveHigh, "range-base-above-high", S::Error,
-     "a memory-map range whose base address is above its high address", F::AddressRanges, true},
+     "a memory-map range whose base address is above its high address", F::AddressRanges, true,
+     true},
     {CheckId::RangeNotPowerOfTwo, "range-not-power-of-two", S::Warning,
-     "a memory-map range whose size is not a power of two", F::AddressRanges, true},
+     "a memory-map range whose size is not a power of two", F::AddressRanges, true, false},
     {CheckId::RangeMisaligned, "range-misaligned", S::Warning,
-     "a memory-map range whose base is not a multiple of its size", F::AddressRanges, true},
+     "a memory-map range whose base is not a multiple of its size", F::AddressRanges, true, false},
     {CheckId::OverlappingRanges, "overlapping-ranges", S::Error,
      "two ranges of one memory map share addresses on the same side (instruction or data)",
-     F::AddressRanges, true},
+     F::AddressRanges, true, true},
     {CheckId::NonNumericAddress, "non-numeric-address", S::Error,
      "a range's base or high address (or the parameter it names) is not a 32-bit number",
-     F::AddressRanges, true},
+     F::AddressRanges, true, true},
     {CheckId::ParameterDisagreesWithRange, "parameter-disagrees-with-range", S::Error,
      "the parameter a range names as its base or high address holds another value",
-     F::AddressRanges, true},
+     F::AddressRanges, true, true},
     {CheckId::MissingAddressParameter, "missing-address-parameter", S::Warning,
      "a range names a base or high address parameter that its module does not have",
-     F::AddressRanges, true},
+     F::AddressRanges, true, false},
     {CheckId::RangeNamesNoModule, "range-names-no-module", S::Error,
-     "a memory-map range whose INSTANCE names no module of the design", F::AddressRanges, true},
+     "a memory-map range whose INSTANCE names no module of the design", F::AddressRanges, true,
+     true},
     {CheckId::RangePassedOver, "range-passed-over", S::Note,
      "a range with a list of slave interfaces, which the library leaves out of the map",
-     F::AddressRanges, true},
+     F::AddressRanges, true, false},
     {CheckId::ProcessorWithoutMemory, "processor-without-memory", S::Warning,
-     "a processor whose memory map holds no memory range", F::AddressRanges, true},
+     "a processor whose memory map holds no memory range", F::AddressRanges, true, false},
     {CheckId::NonNumericCount, "non-numeric-count", S::Error,
      "a debug module's port count (C_KV_DBG_PORTS, C_NUM_TSR_USED) is not a number",
-     F::DebugTopology, true},
+     F::DebugTopology, true, false},
     {CheckId::UnconnectedBus, "unconnected-bus", S::Warning,
-     "a bus interface on a bus that no other module connects", F::Buses, true},
+     "a bus interface on a bus that no other module connects", F::Buses, true, false},
     {CheckId::UnconnectedDebugPort, "unconnected-debug-port", S::Note,
-     "a debug module's port that reaches no processor", F::DebugTopology, true},
+     "a debug module's port that reaches no processor", F::DebugTopology, true, false},
     {CheckId::UndebuggedProcessor, "undebugged-processor", S::Note,
-     "a processor that no debug module reaches", F::DebugTopology, true},
+     "a processor that no debug module reaches", F::DebugTopology, true, false},
 };
 
 // Row i of the table is the check whose id is i, so checkInfo is one index.
@@ -81,6 +84,16 @@ const CheckInfo* findCheck(const std::string& name) {
 }
 
 CheckSettings::CheckSettings() : m_state(allChecks().size()) {}
+
+CheckSettings CheckSettings::genRefusals() {
+    CheckSettings settings;
+    for (const CheckInfo& c : allChecks()) {
+        State& s = settings.m_state[index(c.id)];
+        s.enabled = c.stopsGen;
+        s.error = 1;
+    }
+    return settings;
+}
 
 bool CheckSettings::anyEnabled(CheckFamily family) const {
     for (const CheckInfo& c : allChecks())

@@ -51,6 +51,7 @@ struct CheckInfo {
     const char* summary;  // one line, for --list-checks and SARIF
     CheckFamily family;   // the code that finds it
     bool canDisable;      // a file that does not load is always reported
+    bool stopsGen;        // an error in what gen writes: gen runs the check and refuses
 };
 
 // Every check, in the order --list-checks shows them (the order of CheckId).
@@ -63,6 +64,8 @@ const CheckInfo* findCheck(const std::string& name);
 class CheckSettings {
 public:
     CheckSettings();
+    // Only the checks that stop gen, each an error.
+    static CheckSettings genRefusals();
     // One -W option without its "-W": NAME, no-NAME, error, no-error, error=NAME or
     // no-error=NAME. Later options override earlier ones, as compilers take them. Returns false
     // (and why in *problem) for an option that names no check or a check that cannot be off.

@@ -78,6 +78,13 @@ const XmlElement* LintDesign::parameter(const LintModule& m, const char* name) c
     return nullptr;
 }
 
+bool LintDesign::checksMapOf(const LintModule& m) const {
+    if (!m_mapOwners) return true;
+    for (const std::string& owner : *m_mapOwners)
+        if (owner == m.instance) return true;
+    return false;
+}
+
 Location LintDesign::at(const XmlElement& e) const {
     const XmlPosition p = m_positions.of(m_root, e);
     Location l;

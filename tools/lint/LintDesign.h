@@ -54,6 +54,11 @@ public:
 
     Location at(const XmlElement& e) const;
 
+    // The memory maps the checks look at: those of the modules named (gen's processors), or
+    // (null, the default) every module's.
+    void limitMapsTo(const std::vector<std::string>* owners) { m_mapOwners = owners; }
+    bool checksMapOf(const LintModule& m) const;
+
 private:
     const QuillonHwDbImp& m_db;
     const XmlElement& m_root;
@@ -61,6 +66,7 @@ private:
     bool m_flat;
     std::vector<LintModule> m_modules;
     std::unordered_map<std::string, std::size_t> m_firstByInstance;
+    const std::vector<std::string>* m_mapOwners = nullptr;
 };
 
 // A name from the description for a message: in single quotes, tabs and line breaks as blanks.

@@ -78,7 +78,20 @@ Diagnostic loadError(Location at, std::string message) {
 
 }  // namespace
 
-FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings) {
+std::vector<Diagnostic> lintLoaded(const QuillonHwDbImp& imp, const XmlPositions& positions,
+                                   const CheckSettings& settings,
+                                   const std::vector<std::string>* maps) {
+    std::vector<Diagnostic> found;
+    LintDesign design(imp, positions);
+    design.limitMapsTo(maps);
+    Reporter reporter(settings, found);
+    for (const FamilyCode& f : FAMILIES)
+        if (settings.anyEnabled(f.family)) f.run(design, reporter);
+    return found;
+}
+
+FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
+                         const std::vector<std::string>* maps) {
     FileDiagnostics result;
     result.file = sourceName(path);
     try {
@@ -91,10 +104,7 @@ FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings)
                 loadError(failurePosition(imp, report, positions), failureMessage(path, report)));
             return result;
         }
-        LintDesign design(imp, positions);
-        Reporter reporter(settings, result.diagnostics);
-        for (const FamilyCode& f : FAMILIES)
-            if (settings.anyEnabled(f.family)) f.run(design, reporter);
+        result.diagnostics = lintLoaded(imp, positions, settings, maps);
     } catch (const std::bad_alloc&) {
         throw;  // the tool's failure, said once by main
     } catch (const std::exception& e) {

@@ -3,17 +3,30 @@
 #define TARVOHWDB_TOOLS_LINT_LINTER_H
 
 #include <string>
+#include <vector>
 
 #include "lint/CheckCatalog.h"
 #include "lint/Diagnostic.h"
 
 namespace TarvoHwDb {
+
+class QuillonHwDbImp;
+class XmlPositions;
+
 namespace Tool {
 
 // The diagnostics of the file at path ("-": standard input), sorted by position. A file that does
 // not load gives one load-error diagnostic (at the parse error, or at the element that made the
 // load fail). Never throws for anything the file holds.
-FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings);
+// With maps, only the memory maps of the modules it names are checked.
+FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
+                         const std::vector<std::string>* maps = nullptr);
+
+// The diagnostics of a description already loaded, unsorted: at the positions the table holds
+// (line 0 for an element it does not hold, as in a load without positions).
+std::vector<Diagnostic> lintLoaded(const QuillonHwDbImp& imp, const XmlPositions& positions,
+                                   const CheckSettings& settings,
+                                   const std::vector<std::string>* maps = nullptr);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

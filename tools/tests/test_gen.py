@@ -200,8 +200,10 @@ class Header(unittest.TestCase):
         out = subprocess.run([exe], capture_output=True, check=True).stdout
         self.assertEqual(out.split(b"\0"), ['kc7"x\\100t??='.encode(), "ç\ns".encode(),
                                             b"-1 */ #error", b"-2147483648 -16 18446744073709551615"])
-        self.assertNotIn("C_TOO_BIG", text)
-        self.assertNotIn("HALF", text)
+        # Values written like numbers that are none get a comment, never a macro.
+        self.assertNotIn("#define CPU_0_RAM__X___TOO_BIG", text)
+        self.assertNotIn("#define CPU_0_RAM__X___HALF", text)
+        self.assertIn('/* CPU_0_RAM__X___HALF: C_HALF is "1.5", not a number; no macro */\n', text)
         self.assertNotIn("GHOST", text)
         self.assertIn("#define CPU_0_RAM__X___OCTAL_LOOKING   755\n", text)
 
@@ -320,7 +322,7 @@ class JsonExport(unittest.TestCase):
             schema = json.load(f)
         jsonschema.Draft202012Validator.check_schema(schema)
         validator = jsonschema.Draft202012Validator(schema)
-        for design in [DUAL, FLAT, FIX + "odd_names.xml", FIX + "overlap.xml"]:
+        for design in [DUAL, FLAT, FIX + "odd_names.xml"]:
             with self.subTest(design=design):
                 document = json.loads(gen(self, design, "--json-out", "-"))
                 validator.validate(document)
@@ -493,9 +495,6 @@ FAILURES = [
     ([FIX + "collision.xml", "--header", "{out}/hw.h"], 1,
      r"collision\.xml: header name CPU_UART_0_BASE stands for both the base of range "
      r"uart-0\.BASEADDR of cpu and the base of range uart_0\.BASEADDR of cpu$"),
-    ([FIX + "overlap.xml", "--header", "{out}/hw.h", "--linker", "{out}/hw.ld"], 1,
-     r"overlap\.xml: memory ranges ddr\.S_AXI_BASEADDR \(0x80000000-0x8FFFFFFF\) and "
-     r"flash\.MEM0_BASEADDR \(0x8F000000-0x90FFFFFF\) overlap in the memory map of cpu$"),
     ([DUAL, "--prefix", "board", "--processor", "kv_cpu0", "--processor", "kv_cpu0",
       "--header", "{out}/hw.h", "--linker", "{out}/no/such/dir/hw.ld"], 1,
      r"\S+/no/such/dir/hw\.ld: cannot write: "),
@@ -520,17 +519,141 @@ FAILURES = [
      r"\(give --prefix a leading letter\)$"),
     ([FIX + "digits.xml", "--prefix", "", "--header", "{out}/hw.h"], 1,
      r"digits\.xml: header name '0CPU' for the presence of module 0cpu of 0cpu is no C identifier"),
-    ([FIX + "digits.xml", "--prefix", "hw", "--json-out", "{out}/hw.json", "--header",
-      "{out}/hw.h"], 1,
-     r"digits\.xml: range lowhigh\.BASEADDR of 0cpu ends at 0x0000FFFF, below its base 0x00100000$"),
-    ([FIX + "unnamed.xml", "--header", "{out}/hw.h"], 1,
-     r"unnamed\.xml: range \.BASEADDR of cpu names no module, so it has no name in the header$"),
-    ([FIX + "unnamed.xml", "--linker", "{out}/hw.ld"], 1,
-     r"unnamed\.xml: memory range \.BASEADDR \(0x00000000-0x0000FFFF\) names no module in the "
-     r"memory map of cpu$"),
     ([FIX + "digits.xml", "--linker", "{out}/hw.ld"], 1,
      r"digits\.xml: region name '7SEG' of range 7seg\.BASEADDR of 0cpu does not begin with a letter$"),
 ]
+
+
+# What stops gen before it writes anything: lint's errors in the memory maps it writes, said as
+# lint says them. (name, the ranges of cpu's map, the modules beside cpu, the checks that stop it;
+# none: a warning, which does not). The modules named are there unless a case leaves one out.
+REFUSAL_MODULES = """
+    <MODULE INSTANCE="uart0" MODTYPE="wharf_uartlite" IPTYPE="PERIPHERAL">
+      <PARAMETERS>
+        <PARAMETER NAME="C_BASEADDR" VALUE="{uart_base}"/>
+        <PARAMETER NAME="C_HIGHADDR" VALUE="0x4060FFFF"/>
+      </PARAMETERS>
+    </MODULE>
+    <MODULE INSTANCE="ram" MODTYPE="lanex_bram_if_cntlr" IPTYPE="PERIPHERAL"/>"""
+RAM = ('<MEMRANGE INSTANCE="ram" BASEVALUE="0x00000000" HIGHVALUE="0x0000FFFF" MEMTYPE="MEMORY" '
+       'IS_INSTRUCTION="TRUE" IS_DATA="TRUE"/>')
+
+
+def uart_range(base="0x40600000", high="0x4060FFFF", instance="uart0", high_name="C_HIGHADDR"):
+    return ('<MEMRANGE INSTANCE="%s" BASENAME="C_BASEADDR" HIGHNAME="%s" BASEVALUE="%s" '
+            'HIGHVALUE="%s" MEMTYPE="REGISTER" IS_DATA="TRUE"/>' % (instance, high_name, base, high))
+
+
+REFUSALS = [
+    ("not a number", [RAM, uart_range(base="0x4O600000")], {}, {"non-numeric-address"}),
+    ("beyond 32 bits", [RAM, uart_range(high="0x10000FFFF")], {},
+     {"non-numeric-address"}),
+    ("parameter not a number", [RAM, uart_range()], {"uart_base": "0x4060_0000"},
+     {"non-numeric-address"}),
+    ("base above high", [RAM, uart_range(base="0x40610000")], {},
+     {"range-base-above-high", "parameter-disagrees-with-range"}),
+    ("a conflict", [RAM, uart_range(), uart_range(base="0x40608000", high="0x40617FFF",
+                                                  instance="ram")], {},
+     {"overlapping-ranges"}),
+    ("a range naming no module", [RAM, uart_range(instance="uart9")], {},
+     {"range-names-no-module"}),
+    ("a parameter that moved", [RAM, uart_range()], {"uart_base": "0x41C00000"},
+     {"parameter-disagrees-with-range"}),
+    ("only a warning", [RAM, uart_range(high_name="C_HIGH_ADDR")], {}, set()),
+    ("one memory through two ports", [
+        RAM.replace('IS_INSTRUCTION="TRUE" IS_DATA="TRUE"', 'IS_INSTRUCTION="TRUE"'),
+        RAM.replace('IS_INSTRUCTION="TRUE" IS_DATA="TRUE"', 'IS_DATA="TRUE"'), uart_range()], {},
+     set()),
+]
+
+
+def refusal_design(ranges, values):
+    fields = {"uart_base": "0x40600000"}
+    fields.update(values)
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<SYSTEM QLNVERSION="1.2">\n'
+            '  <SYSTEMINFO ARCH="kestrel7" DEVICE="kc7x100t" PACKAGE="csg324" SPEEDGRADE="-1"/>\n'
+            '  <MODULES>\n'
+            '    <MODULE INSTANCE="cpu" MODTYPE="kelvane" IPTYPE="PROCESSOR">\n'
+            '      <MEMORYMAP>\n' + "".join("        %s\n" % r for r in ranges) +
+            '      </MEMORYMAP>\n    </MODULE>' + REFUSAL_MODULES.format(**fields) +
+            "\n  </MODULES>\n</SYSTEM>\n")
+
+
+def lint_errors(text):
+    """The error diagnostics of lint's text, each with the notes after it."""
+    out, keep = [], False
+    for line in text.splitlines(True):
+        if " note: " in line and "[" not in line.rsplit(" note: ", 1)[1]:
+            if keep:
+                out.append(line)
+            continue
+        keep = " error: " in line
+        if keep:
+            out.append(line)
+    return "".join(out)
+
+
+class Refusals(unittest.TestCase):
+    def test_lint_errors_in_what_gen_writes_stop_it_before_anything_is_written(self):
+        for name, ranges, values, checks in REFUSALS:
+            with self.subTest(case=name), tempfile.TemporaryDirectory() as out:
+                design = os.path.join(out, "design.xml")
+                with open(design, "w", encoding="utf-8") as f:
+                    f.write(refusal_design(ranges, values))
+                header = os.path.join(out, "hw.h")
+                with open(header, "w") as f:
+                    f.write("old\n")
+                status, stdout, err = run("gen", design, "--header", header, "--linker",
+                                          os.path.join(out, "hw.ld"), "--json-out",
+                                          os.path.join(out, "hw.json"))
+                _, linted, _ = run("lint", design)
+                found = set(re.findall(r" error: .* \[([a-z-]+)\]$", err, re.M))
+                self.assertEqual(found, checks, err)
+                if not checks:
+                    self.assertEqual((status, err), (0, ""))
+                    continue
+                self.assertEqual((status, stdout), (1, ""))
+                self.assertEqual(err, lint_errors(linted))  # exactly as lint says them
+                self.assertEqual(sorted(os.listdir(out)), ["design.xml", "hw.h"])
+                with open(header) as f:
+                    self.assertEqual(f.read(), "old\n")
+
+    def test_only_the_maps_of_the_processors_asked_count(self):
+        with tempfile.TemporaryDirectory() as out:
+            design = os.path.join(out, "design.xml")
+            text = refusal_design([RAM, uart_range(instance="uart9")], {})
+            text = text.replace("  </MODULES>", '    <MODULE INSTANCE="cpu1" MODTYPE="kelvane" '
+                                'IPTYPE="PROCESSOR">\n      <MEMORYMAP>\n        %s\n'
+                                "      </MEMORYMAP>\n    </MODULE>\n  </MODULES>" % RAM)
+            with open(design, "w", encoding="utf-8") as f:
+                f.write(text)
+            self.assertEqual(run("gen", design, "--processor", "cpu1", "--header", "-")[0], 0)
+            self.assertEqual(run("gen", design, "--processor", "cpu", "--header", "-")[0], 1)
+
+
+class UnreadableParameters(unittest.TestCase):
+    # (value, what the header holds for it): a value written like a number that is none is said
+    # in a comment where its macro would stand; a word is no number and gets nothing.
+    CASES = [
+        ("115200", "#define CPU_UART0_BAUDRATE 115200"),
+        ("115k2", '/* CPU_UART0_BAUDRATE: C_BAUDRATE is "115k2", not a number; no macro */'),
+        ("-1.5", '/* CPU_UART0_BAUDRATE: C_BAUDRATE is "-1.5", not a number; no macro */'),
+        ("fast", None),
+    ]
+
+    def test_a_parameter_written_like_a_number_is_never_a_silent_gap(self):
+        for value, expected in self.CASES:
+            with self.subTest(value=value), tempfile.TemporaryDirectory() as out:
+                design = os.path.join(out, "design.xml")
+                text = refusal_design([RAM, uart_range()], {}).replace(
+                    '<PARAMETER NAME="C_HIGHADDR" VALUE="0x4060FFFF"/>',
+                    '<PARAMETER NAME="C_HIGHADDR" VALUE="0x4060FFFF"/>'
+                    '<PARAMETER NAME="C_BAUDRATE" VALUE="%s"/>' % value)
+                with open(design, "w", encoding="utf-8") as f:
+                    f.write(text)
+                header = gen(self, design, "--header", "-")
+                lines = [l for l in header.splitlines() if "BAUDRATE" in l]
+                self.assertEqual(lines, [expected] if expected else [])
 
 
 class Errors(unittest.TestCase):

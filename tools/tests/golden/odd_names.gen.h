@@ -18,6 +18,7 @@
 #define CPU_0_RAM__X___BASE            0x00000000
 #define CPU_0_RAM__X___BIG             0xFFFFFFFFFFFFFFFF
 #define CPU_0_RAM__X___EXISTS          1
+/* CPU_0_RAM__X___HALF: C_HALF is "1.5", not a number; no macro */
 #define CPU_0_RAM__X___HIGH            0xFFFFFFFF
 #define CPU_0_RAM__X___MEMORY_CLASS    "EXT_DRAM"
 #define CPU_0_RAM__X___NEG             (-2147483647 - 1)
@@ -25,7 +26,9 @@
 #define CPU_0_RAM__X___OCTAL_LOOKING   755
 #define CPU_0_RAM__X___PLUS            7
 #define CPU_0_RAM__X___SIZE            0x100000000 /* 4 GiB */
+/* CPU_0_RAM__X___TOO_BIG: C_TOO_BIG is "18446744073709551616", not a number; no macro */
 #define CPU_0_RAM__X___UNSIGNED_IN_C90 0xB2D05E00
+/* CPU_0_RAM__X___X_ONLY: C_X_ONLY is "0x", not a number; no macro */
 
 /* u__rt: wharf_uartlite 2.00.a */
 #define CPU_0_U__RT_BASE      0x40600000
