@@ -82,6 +82,7 @@ void checkSymbol(const ExportModel& model, const std::string& name, const MacroS
 struct SectionDraft {
     std::vector<std::uint32_t> ranges;  // indexes into the processor's map.ranges
     bool shared = false;                // another section's names may equal some of these
+    bool own = false;  // the processor's own section, whose stem is the block's prefix itself
 };
 
 class HeaderPlanner {
@@ -125,6 +126,10 @@ private:
         return m_model.processors.empty() ? "" : symbolText(m_model.processors[0].row.instance);
     }
 
+    // Whether the block's prefix carries the processor's name, so that the processor's own
+    // macros take it as their stem (KV_CPU0_USE_FPU, not KV_CPU0_KV_CPU0_USE_FPU).
+    bool prefixNamesProcessor() const { return !m_options.prefixGiven || several(); }
+
     std::string blockPrefix(const ExportProcessor& p) const {
         std::string cpu = symbolText(p.row.instance);
         if (!m_options.prefixGiven) return cpu;
@@ -149,9 +154,11 @@ private:
             const ExportModule& module = m_model.modules[m];
             byInstance[module.instance] = sections.size();
             sections.emplace_back();
-            sections.back().stem = joinSymbol(prefix, symbolText(module.instance));
+            const bool own = prefixNamesProcessor() && module.instance == p.row.instance;
+            sections.back().stem = own ? prefix : joinSymbol(prefix, symbolText(module.instance));
             sections.back().module = static_cast<std::uint32_t>(m);
             unsorted.emplace_back();
+            unsorted.back().own = own;
             block.macros += 2 + module.parameters.size();
         }
         for (std::size_t i = 0; i < p.map.ranges.size(); ++i) {
@@ -178,10 +185,12 @@ private:
     // Names of two sections can be equal only when the stems are equal or one stem and "_"
     // begin the other ("UART" and "UART_0"); only such sections (and the guard, when a stem
     // and "_" begin it) have their names claimed. The names within a section are compared
-    // when it is planned. Returns whether the guard must be claimed.
-    static bool markSharedStems(const std::vector<HeaderBlock>& blocks,
-                                std::vector<std::vector<SectionDraft> >& drafts,
-                                std::vector<bool>& fpgaShared, const std::string& guard) {
+    // when it is planned. The processor's own stem begins every other stem of its block, so its
+    // section is judged by its names instead: those that another stem and "_" begin. Returns
+    // whether the guard must be claimed.
+    bool markSharedStems(const std::vector<HeaderBlock>& blocks,
+                         std::vector<std::vector<SectionDraft> >& drafts,
+                         std::vector<bool>& fpgaShared, const std::string& guard) const {
         std::vector<std::pair<std::string_view, std::pair<std::size_t, std::size_t> > > stems;
         const std::size_t NONE = std::size_t(-1);
         stems.push_back({guard, {NONE, 0}});
@@ -200,19 +209,67 @@ private:
             else
                 drafts[at.first][at.second].shared = true;
         };
+        auto own = [&](const std::pair<std::size_t, std::size_t>& at) {
+            return at.first != NONE && at.second != NONE && drafts[at.first][at.second].own;
+        };
         for (std::size_t i = 0; i < stems.size(); ++i) {
             std::string_view stem = stems[i].first;
             // Whatever stem begins (or equals) follows it in order, before anything else.
             for (std::size_t j = i + 1; j < stems.size(); ++j) {
                 std::string_view other = stems[j].first;
                 if (other.compare(0, stem.size(), stem) != 0) break;
-                if (other.size() == stem.size() || other[stem.size()] == '_') {
+                if (other.size() == stem.size() ||
+                    (other[stem.size()] == '_' && !own(stems[i].second))) {
                     mark(stems[i].second);
                     mark(stems[j].second);
                 }
             }
         }
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+            for (std::size_t s = 0; s < blocks[b].sections.size(); ++s) {
+                if (!drafts[b][s].own) continue;
+                const std::pair<std::size_t, std::size_t> self(b, s);
+                const std::string& stem = blocks[b].sections[s].stem;
+                forEachOwnTail(
+                    blocks[b], blocks[b].sections[s], drafts[b][s], [&](std::string_view tail) {
+                        std::string name = stem + "_";
+                        name.append(tail.data(), tail.size());
+                    if (name == guard) {
+                            mark({NONE, 0});
+                            mark(self);
+                        }
+                        for (std::size_t k = stem.size() + 1; k < name.size(); ++k) {
+                            if (name[k] != '_') continue;
+                            const std::string_view head(name.data(), k);
+                            auto at = std::lower_bound(
+                                stems.begin(), stems.end(), head,
+                                [](const std::pair<std::string_view,
+                                                   std::pair<std::size_t, std::size_t> >& e,
+                                   std::string_view h) { return e.first < h; });
+                            for (; at != stems.end() && at->first == head; ++at) {
+                                mark(at->second);
+                                mark(self);
+                            }
+                        }
+                    });
+            }
         return guardShared;
+    }
+
+    // f(tail) for each macro the section will hold: its parameters, its presence and memory
+    // class, its ranges.
+    template <class F>
+    void forEachOwnTail(const HeaderBlock& block, const HeaderSection& section,
+                        const SectionDraft& draft, F f) const {
+        const ExportModule& m = m_model.modules[section.module];
+        for (std::uint32_t i : m.macroParameters) f(parameterTail(m, i));
+        f("EXISTS");
+        f("MEMORY_CLASS");
+        for (std::uint32_t r : draft.ranges)
+            for (const char* part : RANGE_TAILS) {
+                const std::string& key = block.rangeKeys[r];
+                f(key.empty() ? std::string(part) : key + "_" + part);
+            }
     }
 
     void planFpga(const HeaderPlan& plan, HeaderBlock& block, bool shared) {

@@ -656,6 +656,33 @@ class UnreadableParameters(unittest.TestCase):
                 self.assertEqual(lines, [expected] if expected else [])
 
 
+class ProcessorsOwnNames(unittest.TestCase):
+    # A parameter added to kv_cpu0 of the bundled design: the macro it gives, or the collision
+    # that names both sources. The processor's own macros carry its name once.
+    CASES = [
+        ("C_USE_MMU", r"#define KV_CPU0_USE_MMU +1$", 0),
+        ("C_UART0_BASE", r"header name KV_CPU0_UART0_BASE stands for both parameter "
+                         r"kv_cpu0\.C_UART0_BASE of kv_cpu0 and the base of range uart0", 1),
+        ("C_FPGA_DEVICE", r"header name KV_CPU0_FPGA_DEVICE stands for both the FPGA device", 1),
+        ("C_DUAL_CORE_H", r"header name KV_CPU0_DUAL_CORE_H stands for both the include guard", 1),
+    ]
+
+    def test_no_doubled_prefix_and_collisions_still_found(self):
+        with open(os.path.join(SOURCE, DUAL), encoding="utf-8") as f:
+            text = f.read()
+        for name, pattern, status in self.CASES:
+            with self.subTest(parameter=name), tempfile.TemporaryDirectory() as out:
+                design = os.path.join(out, "dual_core.xml")
+                with open(design, "w", encoding="utf-8") as f:
+                    f.write(text.replace('<PARAMETER NAME="C_USE_FPU" VALUE="1"/>',
+                                         '<PARAMETER NAME="C_USE_FPU" VALUE="1"/>'
+                                         '<PARAMETER NAME="%s" VALUE="1"/>' % name))
+                code, header, err = run("gen", design, "--processor", "kv_cpu0", "--header", "-")
+                self.assertEqual(code, status, err)
+                self.assertRegex(header if status == 0 else err, re.compile(pattern, re.M))
+                self.assertNotIn("KV_CPU0_KV_CPU0", header)
+
+
 class Errors(unittest.TestCase):
     def test_errors_are_one_line_and_leave_no_file_behind(self):
         for args, expected, pattern in FAILURES:

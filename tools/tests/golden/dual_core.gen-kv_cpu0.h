@@ -10,6 +10,13 @@
 #define KV_CPU0_FPGA_PACKAGE      "ffg900"
 #define KV_CPU0_FPGA_SPEED_GRADE  "-2"
 
+/* kv_cpu0: kelvane 8.40.b */
+#define KV_CPU0_DCACHE_BYTE_SIZE 8192
+#define KV_CPU0_DEBUG_ENABLED    1
+#define KV_CPU0_EXISTS           1
+#define KV_CPU0_ICACHE_BYTE_SIZE 8192
+#define KV_CPU0_USE_FPU          1
+
 /* ddr3_ctrl: docket_dram_ctrl 2.30.a */
 #define KV_CPU0_DDR3_CTRL_BASE           0x80000000
 #define KV_CPU0_DDR3_CTRL_EXISTS         1
@@ -54,13 +61,6 @@
 #define KV_CPU0_ILMB_CNTLR_HIGHADDR     0x0000FFFF
 #define KV_CPU0_ILMB_CNTLR_MEMORY_CLASS "BRAM"
 #define KV_CPU0_ILMB_CNTLR_SIZE         0x00010000 /* 64 KiB */
-
-/* kv_cpu0: kelvane 8.40.b */
-#define KV_CPU0_KV_CPU0_DCACHE_BYTE_SIZE 8192
-#define KV_CPU0_KV_CPU0_DEBUG_ENABLED    1
-#define KV_CPU0_KV_CPU0_EXISTS           1
-#define KV_CPU0_KV_CPU0_ICACHE_BYTE_SIZE 8192
-#define KV_CPU0_KV_CPU0_USE_FPU          1
 
 /* periph_bridge: wharf_wharf2_bridge 1.00.a */
 #define KV_CPU0_PERIPH_BRIDGE_BASE            0x44A00000

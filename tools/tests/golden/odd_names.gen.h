@@ -11,8 +11,8 @@
 #define CPU_0_FPGA_SPEED_GRADE  "-1 */ #error"
 
 /* cpu.0: kelvane _/ #error x 8.4__/ */
-#define CPU_0_CPU_0_EXISTS 1
-#define CPU_0_CPU_0_FREQ   100000000
+#define CPU_0_EXISTS 1
+#define CPU_0_FREQ   100000000
 
 /* ram/_x_/: docket_dram_ctrl 1.0 _ */
 #define CPU_0_RAM__X___BASE            0x00000000
