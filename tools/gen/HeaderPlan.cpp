@@ -234,7 +234,7 @@ private:
                     blocks[b], blocks[b].sections[s], drafts[b][s], [&](std::string_view tail) {
                         std::string name = stem + "_";
                         name.append(tail.data(), tail.size());
-                    if (name == guard) {
+                        if (name == guard) {
                             mark({NONE, 0});
                             mark(self);
                         }
