@@ -174,16 +174,20 @@ private:
     }
 
     // The module's first parameter of that name. Many ranges name parameters of one module
-    // (one per processor that sees it), so each module's parameters are read once.
+    // (one per processor that sees it), so each module's parameter names are read once; a
+    // module's few parameters are searched in order, cheaper than hashing every name.
     const XmlElement* parameterOf(const LintModule& module, const char* name) {
         auto cached = m_parameters.find(&module);
         if (cached == m_parameters.end()) {
             cached = m_parameters.emplace(&module, ParameterIndex()).first;
-            for (const XmlElement* p : m_design.parameters(module))
-                cached->second.emplace(attributeOrEmpty(*p, "NAME"), p);  // the first one stays
+            forEachParameterElement(
+                *module.element, m_design.flatLayout(), [&cached](const XmlElement& p) {
+                    cached->second.emplace_back(attributeOrEmpty(p, "NAME"), &p);
+                });
         }
-        auto found = cached->second.find(name);
-        return found == cached->second.end() ? nullptr : found->second;
+        for (const auto& entry : cached->second)
+            if (std::strcmp(entry.first, name) == 0) return entry.second;
+        return nullptr;
     }
 
     // Base at or below high, a power-of-two size, aligned to it. False for a range that
@@ -289,7 +293,7 @@ private:
     std::string m_mapName;
     std::unordered_set<const XmlElement*> m_reportedParameters;
     std::unordered_map<const XmlElement*, std::size_t> m_reportedAt;  // overlaps said at a range
-    typedef std::unordered_map<std::string_view, const XmlElement*> ParameterIndex;
+    typedef std::vector<std::pair<const char*, const XmlElement*> > ParameterIndex;
     std::unordered_map<const LintModule*, ParameterIndex> m_parameters;
 };
 
