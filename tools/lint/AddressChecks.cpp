@@ -113,7 +113,7 @@ private:
         else
             message = std::string(attribute) + " " + valueText(text) + ", " + subject +
                       ", is not a number; the library reads 0";
-        m_reporter.report(CheckId::NonNumericAddress, m_design.at(range), message);
+        m_reporter.report(CheckId::NonNumericAddress, m_design.at(range, attribute), message);
         return false;
     }
 
@@ -121,7 +121,7 @@ private:
     const LintModule* rangeModule(const XmlElement& range, const char* instance) {
         const LintModule* module = *instance ? m_design.findModule(instance) : nullptr;
         if (!module)
-            m_reporter.report(CheckId::RangeNamesNoModule, m_design.at(range),
+            m_reporter.report(CheckId::RangeNamesNoModule, m_design.at(range, "INSTANCE"),
                               "the range " + rangeOwner(instance) + " " + m_mapName +
                                   " names no module of the design");
         return module;
@@ -143,7 +143,7 @@ private:
         if (!module || !*name) return;
         const XmlElement* parameter = parameterOf(*module, name);
         if (!parameter) {
-            m_reporter.report(CheckId::MissingAddressParameter, m_design.at(range),
+            m_reporter.report(CheckId::MissingAddressParameter, m_design.at(range, nameAttribute),
                               "the range of " + quoted(module->instance) + " " + m_mapName +
                                   " names parameter " + cell(name) + " (" + nameAttribute +
                                   ") as its " + role + " address, which " +
@@ -155,7 +155,7 @@ private:
         if (read.kind != NumberKind::Number) {
             if (!m_reportedParameters.insert(parameter).second) return;
             m_reporter.report(
-                CheckId::NonNumericAddress, m_design.at(*parameter),
+                CheckId::NonNumericAddress, m_design.at(*parameter, "VALUE"),
                 "parameter " + cell(name) + " of " + quoted(module->instance) +
                     (text ? " is " + valueText(text) : std::string(" has no VALUE")) +
                     (read.kind == NumberKind::TooLarge ? ", which does not fit in 32 bits"
@@ -164,13 +164,15 @@ private:
             return;
         }
         if (!rangeValue || read.value == *rangeValue) return;
-        m_reporter.report(CheckId::ParameterDisagreesWithRange, m_design.at(range),
-                          "the " + std::string(role) + " address " + hex32(*rangeValue) +
-                              " of the range of " + quoted(module->instance) + " " + m_mapName +
-                              " disagrees with parameter " + cell(name) + " of " +
-                              quoted(module->instance) + ", which holds " + hex32(read.value),
-                          {{m_design.at(*parameter), "parameter " + cell(name) + " of " +
-                                                         quoted(module->instance) + " is here"}});
+        const char* valueAttribute = nameAttribute[0] == 'B' ? "BASEVALUE" : "HIGHVALUE";
+        m_reporter.report(
+            CheckId::ParameterDisagreesWithRange, m_design.at(range, valueAttribute),
+            "the " + std::string(role) + " address " + hex32(*rangeValue) + " of the range of " +
+                quoted(module->instance) + " " + m_mapName + " disagrees with parameter " +
+                cell(name) + " of " + quoted(module->instance) + ", which holds " +
+                hex32(read.value),
+            {{m_design.at(*parameter, "VALUE"),
+              "parameter " + cell(name) + " of " + quoted(module->instance) + " is here"}});
     }
 
     // The module's first parameter of that name. Many ranges name parameters of one module

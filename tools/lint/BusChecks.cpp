@@ -49,7 +49,7 @@ void checkBuses(const LintDesign& design, Reporter& reporter) {
         if (buses.find(bus)->second.shared) continue;
         // A bus that is a module of its own (a bus core's instance) has its other end there.
         if (design.findModule(bus)) continue;
-        reporter.report(CheckId::UnconnectedBus, design.at(bi),
+        reporter.report(CheckId::UnconnectedBus, design.at(bi, "BUSNAME"),
                         "bus interface " + quoted(attributeOrEmpty(bi, "NAME")) + " of " +
                             quoted(entry.first->instance) + " is on bus " + quoted(bus) +
                             ", which no other module connects");

@@ -114,7 +114,7 @@ private:
         const char* text = parameter->getAttribute("VALUE");
         const SignedValue count = signedValueOf(readNumberText(text ? text : ""));
         if (count.kind == NumberKind::NotNumber) {
-            m_reporter.report(CheckId::NonNumericCount, m_design.at(*parameter),
+            m_reporter.report(CheckId::NonNumericCount, m_design.at(*parameter, "VALUE"),
                               std::string(parameterName) + " of " + quoted(m.instance) +
                                   (text ? " is \"" + cell(text) + "\", not a number"
                                         : std::string(" has no VALUE")) +

@@ -19,6 +19,9 @@ const char* severityName(Severity s);  // "note", "warning", "error"
 struct Location {
     std::uint32_t line = 0;
     std::uint32_t column = 0;
+    // While the checks run, a place at one attribute is its element's start tag and the
+    // attribute's name; lintFile then moves it to that name in the tag (AttributePositions.h).
+    const char* attribute = nullptr;
 };
 
 // The other side of a conflict: "the other range is here".

@@ -78,6 +78,12 @@ const XmlElement* LintDesign::parameter(const LintModule& m, const char* name) c
     return nullptr;
 }
 
+Location LintDesign::at(const XmlElement& e, const char* attribute) const {
+    Location l = at(e);
+    if (e.getAttribute(attribute)) l.attribute = attribute;
+    return l;
+}
+
 bool LintDesign::checksMapOf(const LintModule& m) const {
     if (!m_mapOwners) return true;
     for (const std::string& owner : *m_mapOwners)

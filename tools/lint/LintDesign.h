@@ -53,6 +53,9 @@ public:
     const XmlElement* parameter(const LintModule& m, const char* name) const;
 
     Location at(const XmlElement& e) const;
+    // At one attribute of e: its name in the start tag once lintFile has placed it (the tag's
+    // "<" when e lacks the attribute).
+    Location at(const XmlElement& e, const char* attribute) const;
 
     // The memory maps the checks look at: those of the modules named (gen's processors), or
     // (null, the default) every module's.

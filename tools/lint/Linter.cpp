@@ -6,6 +6,7 @@
 
 #include "design/LoadDiagnostics.h"
 #include "hwdb/QuillonHwDbImp.h"
+#include "lint/AttributePositions.h"
 #include "lint/Checks.h"
 #include "lint/LintDesign.h"
 
@@ -105,6 +106,7 @@ FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
             return result;
         }
         result.diagnostics = lintLoaded(imp, positions, settings, maps);
+        pointAtAttributes(result.source, result.diagnostics);
     } catch (const std::bad_alloc&) {
         throw;  // the tool's failure, said once by main
     } catch (const std::exception& e) {

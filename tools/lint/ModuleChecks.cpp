@@ -33,11 +33,11 @@ void checkPeripheralLists(const LintDesign& design, Reporter& reporter) {
         for (const XmlElement* entry : design.peripheralEntries(m)) {
             const char* name = attributeOrEmpty(*entry, "INSTANCE");
             if (!*name) {
-                reporter.report(CheckId::UnknownPeripheral, design.at(*entry),
+                reporter.report(CheckId::UnknownPeripheral, design.at(*entry, "INSTANCE"),
                                 "an entry of the peripheral list of " + quoted(m.instance) +
                                     " has no INSTANCE");
             } else if (!instances.count(name)) {
-                reporter.report(CheckId::UnknownPeripheral, design.at(*entry),
+                reporter.report(CheckId::UnknownPeripheral, design.at(*entry, "INSTANCE"),
                                 "the peripheral list of " + quoted(m.instance) + " names " +
                                     quoted(name) + ", which is no module of the design");
             }

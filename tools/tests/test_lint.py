@@ -123,11 +123,12 @@ class LintGoldens(unittest.TestCase):
                     self.assertTrue(m["check"] or m["severity"] == "note")
 
 
-def positions_of(text, tag):
-    """(line, column) of every "<tag" start tag in text, counted as an editor counts: lines end
-    at LF, CR LF or CR, every character is one column."""
+def positions_of(text, tag, opening="<"):
+    """(line, column) of every "<tag" start tag in text (of every tag, an attribute's text,
+    with opening ""), counted as an editor counts: lines end at LF, CR LF or CR, every
+    character is one column."""
     found = []
-    for m in re.finditer("<" + tag + r"\b", text):
+    for m in re.finditer(re.escape(opening + tag) + (r"\b" if opening else ""), text):
         before = text[:m.start()]
         lines = re.split(r"\r\n|\r|\n", before)
         found.append((len(lines), len(lines[-1]) + 1))
@@ -141,10 +142,12 @@ class Positions(unittest.TestCase):
         text = data.decode("utf-8-sig")
         modules, ranges = positions_of(text, "MODULE"), positions_of(text, "MEMRANGE")
         # duplicate-instance at the second uart0, note at the first; the overlap at the second
-        # range, note at the first.
+        # range, note at the first; the second range's INSTANCE, two lines into its tag, names
+        # no module.
         return {("duplicate-instance", modules[1], modules[0]),
                 ("overlapping-ranges", ranges[1], ranges[0]),
-                ("range-misaligned", ranges[1], None)}
+                ("range-misaligned", ranges[1], None),
+                ("range-names-no-module", positions_of(text, 'INSTANCE="\u20ac"', "")[0], None)}
 
     def found(self, path):
         got = set()
@@ -393,7 +396,12 @@ class Terminal(unittest.TestCase):
         # Column 67: the tab stays a tab so the caret lines up under the "<".
         self.assertEqual(caret[gutter:], "\t" + " " * 65 + "^")
         self.assertEqual(source[gutter:][66], "<")
-        self.assertTrue(lines[-1].startswith("2 errors, 1 warning and 0 notes in 1 file"))
+        # A diagnostic about one attribute: the caret under its name, inside a tag of lines.
+        at = lines.index(next(l for l in lines if "[range-names-no-module]" in l))
+        source, caret = lines[at + 1], lines[at + 2]
+        self.assertEqual(source[source.index("| ") + 2:][caret.index("^") - gutter:],
+                         'INSTANCE="\u20ac"')
+        self.assertTrue(lines[-1].startswith("3 errors, 1 warning and 0 notes in 1 file"))
         _, piped, _ = run("lint", FIX + "positions-crlf.xml")
         self.assertNotIn("^", piped)
         self.assertNotIn(" | ", piped)
