@@ -201,6 +201,32 @@ std::string overlapList(const RangeRow& row) {
     return out;
 }
 
+unsigned busesOf(unsigned accessType) {
+    switch (accessType) {
+        case AddrRange::ACCESS_TYPE_INSTR: return 1;
+        case AddrRange::ACCESS_TYPE_DATA: return 2;
+        default: return 3;
+    }
+}
+
+RangeRelation relationOf(const RangeExtent& a, const RangeExtent& b) {
+    if (a.high < b.base || b.high < a.base) return RangeRelation::Apart;
+    auto holds = [](const RangeExtent& window, const RangeExtent& r) {
+        return window.rangeType == AddrRange::RANGE_TYPE_BRIDGE && window.base <= r.base &&
+               r.high <= window.high;
+    };
+    if (holds(a, b)) return RangeRelation::Behind;
+    if (holds(b, a)) return RangeRelation::Holds;
+    const bool same = a.base == b.base && a.high == b.high;
+    const unsigned ports = a.accessType | b.accessType;
+    if (same && a.accessType != b.accessType &&
+        ports == (AddrRange::ACCESS_TYPE_INSTR | AddrRange::ACCESS_TYPE_DATA))
+        return RangeRelation::PortPair;
+    if (same && a.module == b.module) return RangeRelation::SameRange;
+    return busesOf(a.accessType) & busesOf(b.accessType) ? RangeRelation::Conflict
+                                                         : RangeRelation::Apart;
+}
+
 std::string hex32(std::uint32_t value) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "0x%08X", value);

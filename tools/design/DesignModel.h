@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,26 @@ const char* accessTypeName(unsigned accessType);
 const char* accessPermName(unsigned accessPerm);
 // The table numbers of the rows that a range overlaps: "#2, #5".
 std::string overlapList(const RangeRow& row);
+// The tool's one rule for two ranges of one map, which every command that relates ranges
+// follows (memmap and its pictures, the report, lint's overlapping-ranges, gen's refusal): what a
+// range needs for it.
+struct RangeExtent {
+    std::uint32_t base = 0, high = 0;  // a valid range: base at or below high
+    unsigned rangeType = 0, accessType = 0;
+    std::string_view module;
+};
+enum class RangeRelation {
+    Apart,      // no address in common, or no bus sees both (instruction-only beside data-only)
+    Behind,     // the second lies wholly inside the first, a bridge's window
+    Holds,      // the first lies wholly inside the second, a bridge's window
+    PortPair,   // an instruction-only and a data-only range at the same addresses: one memory
+    SameRange,  // one module's two names (range ids) for the same addresses
+    Conflict,   // they share an address on a bus that sees both
+};
+RangeRelation relationOf(const RangeExtent& a, const RangeExtent& b);
+// Which buses see a range: 1 instruction, 2 data, 3 both (an access that is neither: both).
+unsigned busesOf(unsigned accessType);
+
 // "0x0000FFFF"-style eight-digit hex, and "64 KiB"-style sizes.
 std::string hex32(std::uint32_t value);
 std::string humanSize(std::uint64_t size);

@@ -79,7 +79,7 @@ public:
             if (passedOver) reportPassedOver(*range, s.instance);
             const char* type = attributeOrEmpty(*range, "MEMTYPE");
             if (!passedOver && std::strcmp(type, "MEMORY") == 0) memory = true;
-            if (!base || !high || !checkShape(s)) continue;
+            if (!base || !high || !checkShape(s) || passedOver) continue;  // not in the map
             s.sides = sidesOf(*range);
             s.bridge = std::strcmp(type, "BRIDGE") == 0;
             spans.push_back(s);
@@ -215,10 +215,17 @@ private:
         return true;
     }
 
-    static bool exempt(const Span& earlier, const Span& later) {
-        // A bridge's window holds the ranges behind the bridge.
-        if (earlier.bridge && earlier.high >= later.high) return true;
-        return later.bridge && later.base == earlier.base && later.high >= earlier.high;
+    // What the tool's one rule needs of a span; the buses of merged names as one access.
+    static RangeExtent extentOf(const Span& s) {
+        RangeExtent e;
+        e.base = s.base;
+        e.high = s.high;
+        e.rangeType = s.bridge ? AddrRange::RANGE_TYPE_BRIDGE : AddrRange::RANGE_TYPE_MEMORY;
+        e.accessType = s.sides == INSTRUCTION_SIDE ? AddrRange::ACCESS_TYPE_INSTR
+                       : s.sides == DATA_SIDE      ? AddrRange::ACCESS_TYPE_DATA
+                                                   : AddrRange::ACCESS_TYPE_INSTR_DATA;
+        e.module = s.instance;
+        return e;
     }
 
     // One module's names for one range are one range: the first stands for all, seen by the
@@ -243,25 +250,21 @@ private:
         spans.swap(merged);
     }
 
-    // A sweep by base address over each side's ranges: a range is compared only with the
-    // ranges still open at its base, never with all others.
+    // A sweep by base address: a range is compared only with the ranges still open at its base,
+    // never with all others, by the tool's one rule (relationOf).
     void checkOverlaps(std::vector<Span>& spans) {
         mergeAliases(spans);
-        for (unsigned side : {INSTRUCTION_SIDE, DATA_SIDE}) {
-            std::vector<const Span*> open;
-            for (const Span& s : spans) {
-                if (!(s.sides & side)) continue;
-                open.erase(std::remove_if(open.begin(), open.end(),
-                                          [&](const Span* o) { return o->high < s.base; }),
-                           open.end());
-                for (auto o = open.rbegin(); o != open.rend(); ++o) {
-                    // Ranges on both buses conflict on the instruction side already.
-                    if (side == DATA_SIDE && ((*o)->sides & s.sides & INSTRUCTION_SIDE)) continue;
-                    if (!exempt(**o, s)) reportOverlap(**o, s);
-                }
-                open.push_back(&s);
-                if (open.size() > MAX_OPEN) dropOldest(open);
-            }
+        std::vector<const Span*> open;
+        for (const Span& s : spans) {
+            open.erase(std::remove_if(open.begin(), open.end(),
+                                      [&](const Span* o) { return o->high < s.base; }),
+                       open.end());
+            const RangeExtent extent = extentOf(s);
+            for (auto o = open.rbegin(); o != open.rend(); ++o)
+                if (relationOf(extentOf(**o), extent) == RangeRelation::Conflict)
+                    reportOverlap(**o, s);
+            open.push_back(&s);
+            if (open.size() > MAX_OPEN) dropOldest(open);
         }
     }
 
