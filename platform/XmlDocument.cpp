@@ -7,21 +7,16 @@
 namespace TarvoHwDb {
 
 const std::uint32_t XmlDocument::NONE;
-
-namespace {
-
-// The tree addresses its parts with 32-bit offsets; entity expansion can make a document grow
-// past what its file size promises, so the limit is checked as the tree grows.
-const std::size_t LIMIT = 0xFFFF0000u;
-
-}  // namespace
+const std::uint32_t XmlDocument::NAME_BYTES;
+const std::size_t XmlDocument::LIMIT;
 
 // ---- XmlElement -----------------------------------------------------------------------------
 
 const char* XmlElement::getAttribute(const char* name) const {
     if (!name) return nullptr;
     const std::uint32_t self = m_doc->indexOf(*this);
-    for (std::uint32_t a = m_doc->attrBegin(self), end = m_doc->attrEnd(self); a != end; ++a)
+    for (std::uint32_t a = m_doc->attrBegin(self), end = m_doc->attrEnd(self); a != end;
+         a = m_doc->nextAttr(a))
         if (std::strcmp(m_doc->names().text(m_doc->attrName(a)), name) == 0)
             return m_doc->attrValue(a);
     return nullptr;
@@ -33,17 +28,31 @@ const char* XmlElement::getName() const {
 
 std::size_t XmlElement::getAttributeCount() const {
     const std::uint32_t self = m_doc->indexOf(*this);
-    return m_doc->attrEnd(self) - m_doc->attrBegin(self);
+    std::size_t count = 0;
+    for (std::uint32_t a = m_doc->attrBegin(self), end = m_doc->attrEnd(self); a != end;
+         a = m_doc->nextAttr(a))
+        ++count;
+    return count;
+}
+
+// Where the i-th attribute starts; end when there is none.
+static std::uint32_t nthAttribute(const XmlDocument& doc, std::uint32_t e, std::size_t i,
+                                  std::uint32_t end) {
+    std::uint32_t a = doc.attrBegin(e);
+    for (; a != end && i > 0; --i) a = doc.nextAttr(a);
+    return a;
 }
 
 const char* XmlElement::getAttributeName(std::size_t i) const {
-    if (i >= getAttributeCount()) return nullptr;
-    return m_doc->names().text(m_doc->attrName(m_firstAttr + static_cast<std::uint32_t>(i)));
+    const std::uint32_t self = m_doc->indexOf(*this), end = m_doc->attrEnd(self);
+    const std::uint32_t a = nthAttribute(*m_doc, self, i, end);
+    return a == end ? nullptr : m_doc->names().text(m_doc->attrName(a));
 }
 
 const char* XmlElement::getAttributeValue(std::size_t i) const {
-    if (i >= getAttributeCount()) return nullptr;
-    return m_doc->attrValue(m_firstAttr + static_cast<std::uint32_t>(i));
+    const std::uint32_t self = m_doc->indexOf(*this), end = m_doc->attrEnd(self);
+    const std::uint32_t a = nthAttribute(*m_doc, self, i, end);
+    return a == end ? nullptr : m_doc->attrValue(a);
 }
 
 XmlElementList XmlElement::getChildren() const {
@@ -59,16 +68,10 @@ XmlElementList XmlElement::getChildren() const {
 // pages.
 void XmlDocument::reserveFor(std::size_t expectedBytes, bool indexed) {
     m_elements.reserve(expectedBytes / 48 + 16);
-    m_attrs.reserve(expectedBytes / 20 + 16);
-    m_arena.reserve(expectedBytes / 2 + 64);
+    m_arena.reserve(expectedBytes / 2 + expectedBytes / 5 + 64);
     preferHugePages(m_elements);
-    preferHugePages(m_attrs);
     preferHugePages(m_arena);
     if (indexed) m_index.reserve(expectedBytes / 48 + 16);
-}
-
-bool XmlDocument::hasRoom() const {
-    return m_arena.size() <= LIMIT && m_attrs.size() <= LIMIT / 2 && m_elements.size() <= LIMIT / 2;
 }
 
 std::uint32_t XmlDocument::openElement(std::uint32_t name, std::uint32_t parent) {
@@ -76,7 +79,7 @@ std::uint32_t XmlDocument::openElement(std::uint32_t name, std::uint32_t parent)
     XmlElement e;
     e.m_doc = this;
     e.m_name = name;
-    e.m_firstAttr = static_cast<std::uint32_t>(m_attrs.size());
+    e.m_firstAttr = static_cast<std::uint32_t>(m_arena.size());
     e.m_end = 0;
     e.m_parent = parent;
     m_elements.push_back(e);
@@ -85,8 +88,11 @@ std::uint32_t XmlDocument::openElement(std::uint32_t name, std::uint32_t parent)
 
 void XmlDocument::addAttribute(std::uint32_t element, std::uint32_t name, const char* value,
                                std::size_t length) {
-    m_attrs.push_back({name, static_cast<std::uint32_t>(m_arena.size())});
+    char id[NAME_BYTES];
+    std::memcpy(id, &name, NAME_BYTES);
+    m_arena.insert(m_arena.end(), id, id + NAME_BYTES);
     m_arena.insert(m_arena.end(), value, value + length + 1);
+    m_textBytes += length + 1;
     if (m_index.isIndexed(name)) {
         const XmlElement& e = m_elements[element];
         m_index.record(element, e.m_parent, e.m_name, name, value, length);
@@ -99,7 +105,6 @@ void XmlDocument::closeElement(std::uint32_t element) {
 
 void XmlDocument::finish() {
     releaseRoomPastEnd(m_elements);  // before the index's tables add to the peak
-    releaseRoomPastEnd(m_attrs);
     releaseRoomPastEnd(m_arena);
     m_index.releaseUnusedRoom();
     m_index.build(*this);

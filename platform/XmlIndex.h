@@ -62,15 +62,19 @@ private:
     bool headMatches(const XmlDocument& tree, std::uint32_t occ, std::uint32_t parent,
                      std::uint32_t childName, std::uint32_t attrName, const char* value,
                      std::size_t length) const;
+    bool sameKey(const XmlDocument& tree, std::uint32_t head, std::uint32_t e,
+                 std::uint32_t name) const;
 
     std::vector<std::uint8_t> m_ordinal;  // per name id: 0, or 1 + its place among the indexed
+    std::vector<std::uint32_t> m_indexedNames;  // by ordinal - 1: the name id
     // One per indexed attribute, in document order. Recording gives each its key's hash; build
     // replaces the hash by the link, in place, so the index needs no more memory at its peak
     // than recording did, and a chain step reads one place.
     struct Occurrence {
         std::uint32_t element;
         union {
-            std::uint32_t keyHash;  // until build: the hash of its key
+            std::uint32_t keyHash;  // until build: the hash of its key (its lowest byte the
+                                    // ordinal of its attribute name)
             std::uint32_t next;     // once built: the next occurrence of its key, or NONE
         };
     };
