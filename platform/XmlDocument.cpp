@@ -8,6 +8,8 @@ namespace TarvoHwDb {
 
 const std::uint32_t XmlDocument::NONE;
 const std::uint32_t XmlDocument::NAME_BYTES;
+const std::uint32_t XmlDocument::HEADER_BYTES;
+const unsigned char XmlDocument::LONG_VALUE;
 const std::size_t XmlDocument::LIMIT;
 
 // ---- XmlElement -----------------------------------------------------------------------------
@@ -68,7 +70,7 @@ XmlElementList XmlElement::getChildren() const {
 // pages.
 void XmlDocument::reserveFor(std::size_t expectedBytes, bool indexed) {
     m_elements.reserve(expectedBytes / 48 + 16);
-    m_arena.reserve(expectedBytes / 2 + expectedBytes / 5 + 64);
+    m_arena.reserve(expectedBytes / 2 + expectedBytes / 4 + 64);
     preferHugePages(m_elements);
     preferHugePages(m_arena);
     if (indexed) m_index.reserve(expectedBytes / 48 + 16);
@@ -88,9 +90,10 @@ std::uint32_t XmlDocument::openElement(std::uint32_t name, std::uint32_t parent)
 
 void XmlDocument::addAttribute(std::uint32_t element, std::uint32_t name, const char* value,
                                std::size_t length) {
-    char id[NAME_BYTES];
-    std::memcpy(id, &name, NAME_BYTES);
-    m_arena.insert(m_arena.end(), id, id + NAME_BYTES);
+    char header[HEADER_BYTES];
+    std::memcpy(header, &name, NAME_BYTES);
+    header[NAME_BYTES] = static_cast<char>(length < LONG_VALUE ? length : LONG_VALUE);
+    m_arena.insert(m_arena.end(), header, header + HEADER_BYTES);
     m_arena.insert(m_arena.end(), value, value + length + 1);
     m_textBytes += length + 1;
     if (m_index.isIndexed(name)) {

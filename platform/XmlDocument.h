@@ -83,9 +83,12 @@ public:
         std::memcpy(&name, m_arena.data() + a, sizeof name);
         return name;
     }
-    const char* attrValue(std::uint32_t a) const { return m_arena.data() + a + NAME_BYTES; }
+    const char* attrValue(std::uint32_t a) const { return m_arena.data() + a + HEADER_BYTES; }
     std::uint32_t nextAttr(std::uint32_t a) const {
-        return a + NAME_BYTES + static_cast<std::uint32_t>(std::strlen(attrValue(a))) + 1;
+        const unsigned char shortLength = static_cast<unsigned char>(m_arena[a + NAME_BYTES]);
+        const std::size_t length =
+            shortLength < LONG_VALUE ? shortLength : std::strlen(attrValue(a));
+        return a + HEADER_BYTES + static_cast<std::uint32_t>(length) + 1;
     }
     // The value of attribute id name on element e, or null. Inline: index probes and path
     // steps call it for every candidate.
@@ -109,7 +112,7 @@ public:
     // for an attribute whose value is length bytes.
     bool hasRoom() const { return m_arena.size() <= LIMIT && m_elements.size() <= LIMIT / 2; }
     bool hasRoomForAttribute(std::size_t length) const {
-        const std::size_t room = LIMIT - NAME_BYTES - 1, used = m_arena.size();
+        const std::size_t room = LIMIT - HEADER_BYTES - 1, used = m_arena.size();
         return used <= room && length <= room - used;
     }
     // The bytes its attribute texts take so far, terminating NULs included.
@@ -132,10 +135,13 @@ private:
 
     NameTable m_names;
     std::vector<XmlElement> m_elements;
-    // The attributes: per attribute its interned name (NAME_BYTES, native order, unaligned)
-    // and its value with a NUL, so that reading one attribute touches one place and the tree
-    // keeps no table of attributes beside their texts.
+    // The attributes: per attribute its interned name (NAME_BYTES, native order, unaligned),
+    // its value's length in one byte (LONG_VALUE for any from LONG_VALUE on) and its value with
+    // a NUL, so that reading one attribute touches one place, passing over one costs no scan of
+    // its text, and the tree keeps no table of attributes beside their texts.
     static const std::uint32_t NAME_BYTES = sizeof(std::uint32_t);
+    static const std::uint32_t HEADER_BYTES = NAME_BYTES + 1;
+    static const unsigned char LONG_VALUE = 0xFF;
     std::vector<char> m_arena;
     std::size_t m_textBytes = 0;  // the values' share of the arena, NULs included
     XmlIndex m_index;
