@@ -76,36 +76,6 @@ void XmlDocument::reserveFor(std::size_t expectedBytes, bool indexed) {
     if (indexed) m_index.reserve(expectedBytes / 48 + 16);
 }
 
-std::uint32_t XmlDocument::openElement(std::uint32_t name, std::uint32_t parent) {
-    const std::uint32_t self = static_cast<std::uint32_t>(m_elements.size());
-    XmlElement e;
-    e.m_doc = this;
-    e.m_name = name;
-    e.m_firstAttr = static_cast<std::uint32_t>(m_arena.size());
-    e.m_end = 0;
-    e.m_parent = parent;
-    m_elements.push_back(e);
-    return self;
-}
-
-void XmlDocument::addAttribute(std::uint32_t element, std::uint32_t name, const char* value,
-                               std::size_t length) {
-    char header[HEADER_BYTES];
-    std::memcpy(header, &name, NAME_BYTES);
-    header[NAME_BYTES] = static_cast<char>(length < LONG_VALUE ? length : LONG_VALUE);
-    m_arena.insert(m_arena.end(), header, header + HEADER_BYTES);
-    m_arena.insert(m_arena.end(), value, value + length + 1);
-    m_textBytes += length + 1;
-    if (m_index.isIndexed(name)) {
-        const XmlElement& e = m_elements[element];
-        m_index.record(element, e.m_parent, e.m_name, name, value, length);
-    }
-}
-
-void XmlDocument::closeElement(std::uint32_t element) {
-    m_elements[element].m_end = static_cast<std::uint32_t>(m_elements.size());
-}
-
 void XmlDocument::finish() {
     releaseRoomPastEnd(m_elements);  // before the index's tables add to the peak
     releaseRoomPastEnd(m_arena);

@@ -118,11 +118,35 @@ public:
     // The bytes its attribute texts take so far, terminating NULs included.
     std::size_t textBytes() const { return m_textBytes; }
     // Appends an element as the last child of parent (NONE for the document element) and
-    // returns it; its attributes follow, then its children, then closeElement.
-    std::uint32_t openElement(std::uint32_t name, std::uint32_t parent);
+    // returns it; its attributes follow, then its children, then closeElement. Inline, as the
+    // reader calls them for every element and attribute.
+    std::uint32_t openElement(std::uint32_t name, std::uint32_t parent) {
+        const std::uint32_t self = static_cast<std::uint32_t>(m_elements.size());
+        XmlElement e;
+        e.m_doc = this;
+        e.m_name = name;
+        e.m_firstAttr = static_cast<std::uint32_t>(m_arena.size());
+        e.m_end = 0;
+        e.m_parent = parent;
+        m_elements.push_back(e);
+        return self;
+    }
     void addAttribute(std::uint32_t element, std::uint32_t name, const char* value,
-                      std::size_t length);
-    void closeElement(std::uint32_t element);
+                      std::size_t length) {
+        char header[HEADER_BYTES];
+        std::memcpy(header, &name, NAME_BYTES);
+        header[NAME_BYTES] = static_cast<char>(length < LONG_VALUE ? length : LONG_VALUE);
+        m_arena.insert(m_arena.end(), header, header + HEADER_BYTES);
+        m_arena.insert(m_arena.end(), value, value + length + 1);
+        m_textBytes += length + 1;
+        if (m_index.isIndexed(name)) {
+            const XmlElement& e = m_elements[element];
+            m_index.record(element, e.m_parent, e.m_name, name, value, length);
+        }
+    }
+    void closeElement(std::uint32_t element) {
+        m_elements[element].m_end = static_cast<std::uint32_t>(m_elements.size());
+    }
     // Once the document element is closed: gives back unused room and builds the index.
     void finish();
     // The document element, for the shared pointer that hands out the finished tree.

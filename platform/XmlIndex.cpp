@@ -19,16 +19,6 @@ std::uint64_t keySeed(std::uint32_t parent, std::uint32_t childName, std::uint32
                    (std::uint64_t(attrName) * MULTIPLIER));
 }
 
-// The hash of an index key, as recording stores it and lookups recompute it. Its lowest byte
-// is the ordinal of the key's attribute name, so the index is built from the occurrences alone,
-// without walking the tree's attributes again.
-std::uint32_t keyHash(std::uint32_t parent, std::uint32_t childName, std::uint32_t attrName,
-                      std::uint8_t ordinal, const char* value, std::size_t length) {
-    const std::uint32_t h = static_cast<std::uint32_t>(
-        hashText(value, length, keySeed(parent, childName, attrName)) >> 32);
-    return (h & ~0xFFu) | ordinal;
-}
-
 std::uint8_t ordinalOf(std::uint32_t hash) {
     return static_cast<std::uint8_t>(hash & 0xFFu);
 }
@@ -68,12 +58,12 @@ void XmlIndex::reserve(std::size_t occurrences) {
     preferHugePages(m_occurrences);
 }
 
-void XmlIndex::record(std::uint32_t element, std::uint32_t parent, std::uint32_t childName,
-                      std::uint32_t attrName, const char* value, std::size_t length) {
-    Occurrence occ;
-    occ.element = element;
-    occ.keyHash = keyHash(parent, childName, attrName, m_ordinal[attrName], value, length);
-    m_occurrences.push_back(occ);
+std::uint32_t XmlIndex::keyHash(std::uint32_t parent, std::uint32_t childName,
+                                std::uint32_t attrName, std::uint8_t ordinal, const char* value,
+                                std::size_t length) {
+    const std::uint32_t h = static_cast<std::uint32_t>(
+        hashText(value, length, keySeed(parent, childName, attrName)) >> 32);
+    return (h & ~0xFFu) | ordinal;
 }
 
 void XmlIndex::releaseUnusedRoom() const {

@@ -25,7 +25,12 @@ public:
     void reserve(std::size_t occurrences);
     // One call per attribute that isIndexed, in document order of elements and attributes.
     void record(std::uint32_t element, std::uint32_t parent, std::uint32_t childName,
-                std::uint32_t attrName, const char* value, std::size_t length);
+                std::uint32_t attrName, const char* value, std::size_t length) {
+        Occurrence occ;
+        occ.element = element;
+        occ.keyHash = keyHash(parent, childName, attrName, m_ordinal[attrName], value, length);
+        m_occurrences.push_back(occ);
+    }
     // Gives back room that was reserved and not used (before build adds its tables).
     void releaseUnusedRoom() const;
     // Links the recorded occurrences into chains and fills the slot table; tree is the
@@ -57,6 +62,12 @@ public:
     std::uint32_t next(std::uint32_t place) const { return m_occurrences[place].next; }
 
 private:
+    // The hash of an index key, as recording stores it and lookups recompute it. Its lowest
+    // byte is the ordinal of the key's attribute name, so the index is built from the
+    // occurrences alone, without walking the tree's attributes again.
+    static std::uint32_t keyHash(std::uint32_t parent, std::uint32_t childName,
+                                 std::uint32_t attrName, std::uint8_t ordinal, const char* value,
+                                 std::size_t length);
     std::uint32_t findChain(const XmlDocument& tree, std::uint32_t parent, std::uint32_t childName,
                             std::uint32_t attrName, const char* value, std::size_t length) const;
     bool headMatches(const XmlDocument& tree, std::uint32_t occ, std::uint32_t parent,
