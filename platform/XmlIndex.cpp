@@ -19,10 +19,6 @@ std::uint64_t keySeed(std::uint32_t parent, std::uint32_t childName, std::uint32
                    (std::uint64_t(attrName) * MULTIPLIER));
 }
 
-std::uint8_t ordinalOf(std::uint32_t hash) {
-    return static_cast<std::uint8_t>(hash & 0xFFu);
-}
-
 // Room for every occurrence at a load of at most three quarters, even if no two share a key:
 // with tags in the slots a longer probe stays cheap, and the table is a tenth of the tree.
 std::size_t slotCountFor(std::size_t occurrences) {
@@ -50,7 +46,6 @@ void XmlIndex::indexAttribute(std::uint32_t name) {
     if (highest == 255) return;
     if (m_ordinal.size() <= name) m_ordinal.resize(name + 1, 0);
     m_ordinal[name] = static_cast<std::uint8_t>(highest + 1);
-    m_indexedNames.push_back(name);
 }
 
 void XmlIndex::reserve(std::size_t occurrences) {
@@ -59,11 +54,9 @@ void XmlIndex::reserve(std::size_t occurrences) {
 }
 
 std::uint32_t XmlIndex::keyHash(std::uint32_t parent, std::uint32_t childName,
-                                std::uint32_t attrName, std::uint8_t ordinal, const char* value,
-                                std::size_t length) {
-    const std::uint32_t h = static_cast<std::uint32_t>(
+                                std::uint32_t attrName, const char* value, std::size_t length) {
+    return static_cast<std::uint32_t>(
         hashText(value, length, keySeed(parent, childName, attrName)) >> 32);
-    return (h & ~0xFFu) | ordinal;
 }
 
 void XmlIndex::releaseUnusedRoom() const {
@@ -83,9 +76,8 @@ std::uint32_t XmlIndex::findChain(const XmlDocument& tree, std::uint32_t parent,
                                   std::uint32_t childName, std::uint32_t attrName,
                                   const char* value, std::size_t length) const {
     if (m_slots.empty()) return NONE;
-    const std::uint8_t ordinal = m_ordinal[attrName];
-    const std::uint32_t hash = keyHash(parent, childName, attrName, ordinal, value, length);
-    const std::uint16_t tag = tagOf(hash, ordinal);
+    const std::uint32_t hash = keyHash(parent, childName, attrName, value, length);
+    const std::uint16_t tag = tagOf(hash, m_ordinal[attrName]);
     const std::size_t slots = m_slots.size();
     for (std::size_t i = slotOf(hash, slots);; i = i + 1 == slots ? 0 : i + 1) {
         const std::uint16_t seen = m_tags[i];
@@ -98,7 +90,7 @@ std::uint32_t XmlIndex::findChain(const XmlDocument& tree, std::uint32_t parent,
 
 // Runs backwards through the occurrences, so each one is put in front of its key's chain and
 // the chains come out in document order without a pointer to their tails. Each occurrence's
-// hash is read just before its link takes its place; the tree is read only where a tag agrees.
+// hash is read just before its link takes its place.
 void XmlIndex::build(const XmlDocument& tree) {
     const std::size_t count = m_occurrences.size();
     if (count == 0) return;
@@ -109,41 +101,46 @@ void XmlIndex::build(const XmlDocument& tree) {
     preferHugePages(m_slots);
     m_tags.assign(slots, 0);
     m_slots.assign(slots, NONE);
-    for (std::uint32_t occ = static_cast<std::uint32_t>(count); occ-- > 0;) {
-        // The slots are visited in no useful order: ask for a later one's line early.
-        if (occ >= PREFETCH_DISTANCE) {
-            const std::size_t ahead = slotOf(m_occurrences[occ - PREFETCH_DISTANCE].keyHash, slots);
-            __builtin_prefetch(&m_tags[ahead]);
-            __builtin_prefetch(&m_slots[ahead]);
-        }
-        Occurrence& o = m_occurrences[occ];
-        const std::uint32_t hash = o.keyHash;
-        const std::uint8_t ordinal = ordinalOf(hash);
-        const std::uint16_t tag = tagOf(hash, ordinal);
-        for (std::size_t i = slotOf(hash, slots);; i = i + 1 == slots ? 0 : i + 1) {
-            if (m_tags[i] == 0) {
-                m_tags[i] = tag;
-                m_slots[i] = occ;
-                o.next = NONE;
-                break;
-            }
-            if (m_tags[i] == tag &&
-                sameKey(tree, m_slots[i], o.element, m_indexedNames[ordinal - 1])) {
-                o.next = m_slots[i];
-                m_slots[i] = occ;
-                break;
-            }
-        }
+    std::uint32_t occ = static_cast<std::uint32_t>(count);
+    std::vector<std::uint32_t> indexed;  // one element's indexed attributes, in document order
+    for (std::uint32_t e = tree.elementCount(); e-- > 0;) {
+        indexed.clear();
+        for (std::uint32_t a = tree.attrBegin(e), end = tree.attrEnd(e); a != end;
+             a = tree.nextAttr(a))
+            if (isIndexed(tree.attrName(a))) indexed.push_back(a);
+        for (std::size_t k = indexed.size(); k-- > 0;) link(tree, e, indexed[k], --occ, slots);
     }
 }
 
-// Whether the chain whose head is occurrence head holds element e's key by attribute name: an
-// element holds each attribute name at most once, so its value is the one findAttribute gives.
-bool XmlIndex::sameKey(const XmlDocument& tree, std::uint32_t head, std::uint32_t e,
-                       std::uint32_t name) const {
-    const char* value = tree.findAttribute(e, name);
-    return headMatches(tree, head, tree.parentOf(e), tree.nameOf(e), name, value,
-                       std::strlen(value));
+// Puts occurrence occ, attribute a of element e, in front of its key's chain.
+void XmlIndex::link(const XmlDocument& tree, std::uint32_t e, std::uint32_t a, std::uint32_t occ,
+                    std::size_t slots) {
+    // The slots are visited in no useful order: ask for a later one's line early.
+    if (occ >= PREFETCH_DISTANCE) {
+        const std::size_t ahead = slotOf(m_occurrences[occ - PREFETCH_DISTANCE].keyHash, slots);
+        __builtin_prefetch(&m_tags[ahead]);
+        __builtin_prefetch(&m_slots[ahead]);
+    }
+    Occurrence& o = m_occurrences[occ];
+    const std::uint32_t name = tree.attrName(a), hash = o.keyHash;
+    const std::uint16_t tag = tagOf(hash, m_ordinal[name]);
+    for (std::size_t i = slotOf(hash, slots);; i = i + 1 == slots ? 0 : i + 1) {
+        if (m_tags[i] == 0) {
+            m_tags[i] = tag;
+            m_slots[i] = occ;
+            o.next = NONE;
+            return;
+        }
+        if (m_tags[i] == tag) {
+            const char* value = tree.attrValue(a);
+            if (headMatches(tree, m_slots[i], tree.parentOf(e), tree.nameOf(e), name, value,
+                            std::strlen(value))) {
+                o.next = m_slots[i];
+                m_slots[i] = occ;
+                return;
+            }
+        }
+    }
 }
 
 }  // namespace TarvoHwDb

@@ -28,7 +28,7 @@ public:
                 std::uint32_t attrName, const char* value, std::size_t length) {
         Occurrence occ;
         occ.element = element;
-        occ.keyHash = keyHash(parent, childName, attrName, m_ordinal[attrName], value, length);
+        occ.keyHash = keyHash(parent, childName, attrName, value, length);
         m_occurrences.push_back(occ);
     }
     // Gives back room that was reserved and not used (before build adds its tables).
@@ -62,30 +62,25 @@ public:
     std::uint32_t next(std::uint32_t place) const { return m_occurrences[place].next; }
 
 private:
-    // The hash of an index key, as recording stores it and lookups recompute it. Its lowest
-    // byte is the ordinal of the key's attribute name, so the index is built from the
-    // occurrences alone, without walking the tree's attributes again.
+    // The hash of an index key, as recording stores it and lookups recompute it.
     static std::uint32_t keyHash(std::uint32_t parent, std::uint32_t childName,
-                                 std::uint32_t attrName, std::uint8_t ordinal, const char* value,
-                                 std::size_t length);
+                                 std::uint32_t attrName, const char* value, std::size_t length);
     std::uint32_t findChain(const XmlDocument& tree, std::uint32_t parent, std::uint32_t childName,
                             std::uint32_t attrName, const char* value, std::size_t length) const;
     bool headMatches(const XmlDocument& tree, std::uint32_t occ, std::uint32_t parent,
                      std::uint32_t childName, std::uint32_t attrName, const char* value,
                      std::size_t length) const;
-    bool sameKey(const XmlDocument& tree, std::uint32_t head, std::uint32_t e,
-                 std::uint32_t name) const;
+    void link(const XmlDocument& tree, std::uint32_t e, std::uint32_t a, std::uint32_t occ,
+              std::size_t slots);
 
     std::vector<std::uint8_t> m_ordinal;  // per name id: 0, or 1 + its place among the indexed
-    std::vector<std::uint32_t> m_indexedNames;  // by ordinal - 1: the name id
     // One per indexed attribute, in document order. Recording gives each its key's hash; build
     // replaces the hash by the link, in place, so the index needs no more memory at its peak
     // than recording did, and a chain step reads one place.
     struct Occurrence {
         std::uint32_t element;
         union {
-            std::uint32_t keyHash;  // until build: the hash of its key (its lowest byte the
-                                    // ordinal of its attribute name)
+            std::uint32_t keyHash;  // until build: the hash of its key
             std::uint32_t next;     // once built: the next occurrence of its key, or NONE
         };
     };
