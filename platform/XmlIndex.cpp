@@ -101,14 +101,16 @@ void XmlIndex::build(const XmlDocument& tree) {
     preferHugePages(m_slots);
     m_tags.assign(slots, 0);
     m_slots.assign(slots, NONE);
+    // An element's occurrences stand together, and no two of them share a key (an element
+    // holds each attribute name once), so they are linked in the order its attributes come.
     std::uint32_t occ = static_cast<std::uint32_t>(count);
-    std::vector<std::uint32_t> indexed;  // one element's indexed attributes, in document order
-    for (std::uint32_t e = tree.elementCount(); e-- > 0;) {
-        indexed.clear();
-        for (std::uint32_t a = tree.attrBegin(e), end = tree.attrEnd(e); a != end;
-             a = tree.nextAttr(a))
-            if (isIndexed(tree.attrName(a))) indexed.push_back(a);
-        for (std::size_t k = indexed.size(); k-- > 0;) link(tree, e, indexed[k], --occ, slots);
+    for (std::uint32_t e = tree.elementCount(); e-- > 0 && occ > 0;) {
+        std::uint32_t first = occ;
+        while (first > 0 && m_occurrences[first - 1].element == e) --first;
+        std::uint32_t place = first;
+        for (std::uint32_t a = tree.attrBegin(e); place != occ; a = tree.nextAttr(a))
+            if (isIndexed(tree.attrName(a))) link(tree, e, a, place++, slots);
+        occ = first;
     }
 }
 
