@@ -37,13 +37,17 @@ std::size_t XmlElement::getAttributeCount() const {
     return count;
 }
 
-// Where the i-th attribute starts; end when there is none.
-static std::uint32_t nthAttribute(const XmlDocument& doc, std::uint32_t e, std::size_t i,
-                                  std::uint32_t end) {
+namespace {
+
+// Where element e's i-th attribute starts; end when there is none.
+std::uint32_t nthAttribute(const XmlDocument& doc, std::uint32_t e, std::size_t i,
+                           std::uint32_t end) {
     std::uint32_t a = doc.attrBegin(e);
     for (; a != end && i > 0; --i) a = doc.nextAttr(a);
     return a;
 }
+
+}  // namespace
 
 const char* XmlElement::getAttributeName(std::size_t i) const {
     const std::uint32_t self = m_doc->indexOf(*this), end = m_doc->attrEnd(self);

@@ -1,8 +1,8 @@
 // The loaded element tree: immutable once XmlReader has built it, so any number of threads may
 // read it at once. Elements are stored in document (pre)order in one array, their attributes in
-// one arena (each a name id and its NUL-terminated value, an element's side by side), names
-// interned once (NameTable.h); the attribute index (XmlIndex.h) and the path queries
-// (XmlQuery.h) work on it.
+// one arena (each its name id, its length and its NUL-terminated value, an element's side by
+// side), names interned once (NameTable.h); the attribute index (XmlIndex.h) and the path
+// queries (XmlQuery.h) work on it.
 #ifndef TARVOHWDB_PLATFORM_XMLDOCUMENT_H
 #define TARVOHWDB_PLATFORM_XMLDOCUMENT_H
 
