@@ -108,7 +108,8 @@ void XmlIndex::build(const XmlDocument& tree) {
         std::uint32_t first = occ;
         while (first > 0 && m_occurrences[first - 1].element == e) --first;
         std::uint32_t place = first;
-        for (std::uint32_t a = tree.attrBegin(e); place != occ; a = tree.nextAttr(a))
+        for (std::uint32_t a = tree.attrBegin(e), end = tree.attrEnd(e); a != end && place != occ;
+             a = tree.nextAttr(a))
             if (isIndexed(tree.attrName(a))) link(tree, e, a, place++, slots);
         occ = first;
     }
