@@ -10,7 +10,6 @@ const std::uint32_t XmlDocument::NONE;
 const std::uint32_t XmlDocument::NAME_BYTES;
 const std::uint32_t XmlDocument::HEADER_BYTES;
 const unsigned char XmlDocument::LONG_VALUE;
-const std::size_t XmlDocument::LIMIT;
 
 // ---- XmlElement -----------------------------------------------------------------------------
 

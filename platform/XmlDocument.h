@@ -60,6 +60,10 @@ class XmlDocument {
 public:
     static const std::uint32_t NONE = NameTable::NONE;
 
+    // The most bytes one document may hold: its file, and its tree's texts once entities are
+    // expanded. The tree addresses its parts with 32-bit offsets; this stays well under them.
+    static constexpr std::size_t MAX_BYTES = 0xF0000000u;
+
     // ---- Reading ----
     std::uint32_t elementCount() const { return static_cast<std::uint32_t>(m_elements.size()); }
     const XmlElement& element(std::uint32_t e) const { return m_elements[e]; }
@@ -108,11 +112,14 @@ public:
     }
     // Indexes the attribute of this name from now on (XmlIndex::indexAttribute).
     void indexAttribute(std::uint32_t name) { m_index.indexAttribute(name); }
-    // Whether the tree's 32-bit offsets leave room for another element; hasRoomForAttribute,
-    // for an attribute whose value is length bytes.
-    bool hasRoom() const { return m_arena.size() <= LIMIT && m_elements.size() <= LIMIT / 2; }
+    // Whether the document limit leaves room for another element; hasRoomForAttribute, for an
+    // attribute whose value is length bytes. Entity expansion can make a document grow past
+    // what its file size promises, so the limit is checked as the tree grows.
+    bool hasRoom() const {
+        return m_arena.size() <= MAX_BYTES && m_elements.size() <= MAX_BYTES / 2;
+    }
     bool hasRoomForAttribute(std::size_t length) const {
-        const std::size_t room = LIMIT - HEADER_BYTES - 1, used = m_arena.size();
+        const std::size_t room = MAX_BYTES - HEADER_BYTES - 1, used = m_arena.size();
         return used <= room && length <= room - used;
     }
     // The bytes its attribute texts take so far, terminating NULs included.
@@ -153,10 +160,6 @@ public:
     XmlElement& documentElement() { return m_elements.front(); }
 
 private:
-    // The tree addresses its parts with 32-bit offsets; entity expansion can make a document
-    // grow past what its file size promises, so the limit is checked as the tree grows.
-    static const std::size_t LIMIT = 0xFFFF0000u;
-
     NameTable m_names;
     std::vector<XmlElement> m_elements;
     // The attributes: per attribute its interned name (NAME_BYTES, native order, unaligned),
