@@ -84,8 +84,8 @@ ANALYSIS = [
     "what stays is fixed: some 200 first-touched 4 KiB pages of the new arrays and the "
     "library's first calls; the target there was not met in this run nor, for the grouped "
     "layout, in the report before. The lookups' ratios to *hash* at N = 10,000 read high in "
-    "this run because the hash maps stayed in cache (a parameter hit 44 ns, 208 ns in the "
-    "report before) while ours took 238 ns (653 ns before); the previous build, run beside "
+    "this run because the hash maps stayed in cache (a parameter hit about 45 ns, 208 ns in the "
+    "report before) while ours took about 240 ns (653 ns before); the previous build, run beside "
     "this one on the same keys, gave the same ratios.",
     "**libxml2.** The load target against libxml2 is bounded by expat's own speed relative to "
     "libxml2 on this machine: a loader built on expat can be at most (libxml2 time / bare "
