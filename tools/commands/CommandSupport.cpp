@@ -12,7 +12,7 @@ namespace Tool {
 
 LoadResult openLoaded(const std::string& path) {
     LoadResult result = loadDescription(path);
-    if (!result.db) throw ToolError(EXIT_FAILURE_TO_LOAD, describeLoadFailure(path, result));
+    if (!result.db) throw ToolError(EXIT_FAILURE_TO_LOAD, loadFailureLine(result));
     return result;
 }
 

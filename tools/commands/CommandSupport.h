@@ -17,7 +17,7 @@ namespace Tool {
 
 // The loaded description, or ToolError(1) with the one-line reason it does not load.
 boost::shared_ptr<HwDb> openDescription(const std::string& path);
-// The same, with the load report and the implementation behind the database.
+// The same, with the load report and the view of the description.
 LoadResult openLoaded(const std::string& path);
 
 // ToolError(2) when a name from the command line cannot be put into a query.

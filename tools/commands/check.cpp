@@ -29,7 +29,7 @@ public:
                 std::cout << sourceName(path) << ": " << style.green("ok") << "\n";
             } else {
                 std::cout.flush();
-                std::cerr << describeLoadFailure(path, r) << "\n";
+                std::cerr << loadFailureLine(r) << "\n";
             }
         }
         if (json_) writeJson(std::cout, results, global.pretty);
@@ -42,7 +42,7 @@ private:
                                 {"ok", bool(r.db)},
                                 {"code", r.report.code},
                                 {"code_name", r.report.codeName()}};
-        if (!r.db) entry["message"] = describeLoadFailure(path, r);
+        if (!r.db) entry["message"] = loadFailureMessage(r);
         if (r.report.parseError.failed && r.report.parseError.line > 0) {
             entry["line"] = r.report.parseError.line;
             entry["column"] = r.report.parseError.column;

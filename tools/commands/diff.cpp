@@ -38,7 +38,7 @@ public:
         for (const auto* side : {&before, &after}) {
             if (side->db) continue;
             std::cout.flush();
-            std::cerr << describeLoadFailure(side == &before ? oldFile_ : newFile_, *side) << "\n";
+            std::cerr << loadFailureLine(*side) << "\n";
             trouble = true;
         }
         if (trouble) return EXIT_TROUBLE;

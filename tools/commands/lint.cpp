@@ -23,9 +23,10 @@ namespace {
 class ParallelLint {
 public:
     ParallelLint(const std::vector<std::string>& files, const CheckSettings& settings,
-                 unsigned jobs)
+                 bool withSourceLines, unsigned jobs)
         : m_files(files),
           m_settings(settings),
+          m_withSourceLines(withSourceLines),
           m_results(files.size()),
           m_done(files.size(), false) {
         const std::size_t n = std::min<std::size_t>(jobs, files.size());
@@ -49,7 +50,7 @@ private:
                 if (m_next == m_files.size()) return;
                 i = m_next++;
             }
-            FileDiagnostics result = lintFile(m_files[i], m_settings);
+            FileDiagnostics result = lintFile(m_files[i], m_settings, m_withSourceLines);
             std::lock_guard<std::mutex> lock(m_mutex);
             m_results[i] = std::move(result);
             m_done[i] = true;
@@ -59,6 +60,7 @@ private:
 
     const std::vector<std::string>& m_files;
     const CheckSettings& m_settings;
+    const bool m_withSourceLines;
     std::vector<FileDiagnostics> m_results;
     std::vector<bool> m_done;
     std::size_t m_next = 0;
@@ -126,7 +128,8 @@ public:
 
         std::vector<FileDiagnostics> all;
         {
-            ParallelLint lint(files_, settings, jobs_ ? jobs_ : defaultJobs());
+            ParallelLint lint(files_, settings, streamText && text.caret,
+                              jobs_ ? jobs_ : defaultJobs());
             for (std::size_t i = 0; i < files_.size(); ++i) {
                 all.push_back(std::move(lint.take(i)));
                 if (streamText) writeText(std::cout, all.back(), text);

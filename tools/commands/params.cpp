@@ -30,7 +30,7 @@ public:
         LoadResult loaded = openLoaded(file_);
         const HwDb* db = loaded.db.get();
         requireModule(*db, file_, instance_);
-        ParameterList all = listParameters(*loaded.imp, instance_);
+        ParameterList all = listParameters(*loaded.view, instance_);
         ParameterList shown;
         std::vector<bool> present;
         if (names_.empty()) {

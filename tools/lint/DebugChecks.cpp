@@ -5,11 +5,9 @@
 #include <unordered_set>
 
 #include "design/DesignModel.h"
-#include "hwdb/QuillonHwDbImp.h"
 #include "lint/Checks.h"
 #include "lint/NumberText.h"
 #include "output/TextOutput.h"
-#include "platform/NumberConversion.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -83,7 +81,7 @@ public:
     }
 
     void checkProcessors() {
-        const QuillonHwDbImp& db = m_design.db();
+        const HwDb& db = m_design.db();
         std::unordered_set<std::string> reached;
         for (const StringBase& d : db.GetDebugComponents()) {
             if (!isQueryableName(d.c_str())) continue;

@@ -10,10 +10,12 @@
 namespace TarvoHwDb {
 namespace Tool {
 
-// The diagnostics of the file at path ("-": standard input), sorted by position. A file that does
-// not load gives one load-error diagnostic (at the parse error, or at the element that made the
-// load fail). Never throws for anything the file holds.
-FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings);
+// The diagnostics of the file at path ("-": standard input), sorted by position, and with
+// withSourceLines the lines they point at. The file is read once, as every command reads it. A
+// file that does not load gives one load-error diagnostic (at the parse error, or at the element
+// that made the load fail). Never throws for anything the file holds.
+FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
+                         bool withSourceLines = false);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

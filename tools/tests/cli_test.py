@@ -108,7 +108,7 @@ FAILURES = [
      r"tools/tests/fixtures/has_errors\.xml: ERROR_DESIGN_HAS_ERRORS: the design tools marked"),
     (["check", FIX + "no_systeminfo.xml"], 1,
      r"tools/tests/fixtures/no_systeminfo\.xml: ERROR_NOT_WELL_FORMED: the document element has no SYSTEMINFO"),
-    (["info", "no/such/file.xml"], 1, r"no/such/file\.xml: ERROR_NOT_WELL_FORMED: cannot open: "),
+    (["info", "no/such/file.xml"], 1, r"tarvo-hwdb: cannot open no/such/file\.xml: No such file or directory$"),
     (["report", FIX + "broken.xml"], 1, r"tools/tests/fixtures/broken\.xml:6:5: mismatched tag"),
     (["memmap", FIX + "version2.xml", "cpu"], 1, r"tools/tests/fixtures/version2\.xml: ERROR_UNSUPPORTED_VERSION"),
     (["report", DUAL, "--html", "no/such/dir/r.html"], 1, r"no/such/dir/r\.html: cannot write: "),

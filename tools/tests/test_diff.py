@@ -253,8 +253,9 @@ EXIT_CASES = [
      "not supported; it must begin with \"1.\"\n"),
     (["diff", "tools/tests/fixtures/has_errors.xml", "no/such/file.xml"], 2,
      "tools/tests/fixtures/has_errors.xml: ERROR_DESIGN_HAS_ERRORS: the design tools marked the "
-     "design as having errors (HAS_ERRORS=\"TRUE\")\nno/such/file.xml: ERROR_NOT_WELL_FORMED: "),
-    (["diff", BASE, "no/such/file.xml", "--json"], 2, "no/such/file.xml: ERROR_NOT_WELL_FORMED: "),
+     "design as having errors (HAS_ERRORS=\"TRUE\")\ntarvo-hwdb: cannot open no/such/file.xml: "
+     "No such file or directory\n"),
+    (["diff", BASE, "no/such/file.xml", "--json"], 2, "tarvo-hwdb: cannot open no/such/file.xml: "),
     (["diff", BASE], 2, "tarvo-hwdb: "),
     (["diff", BASE, BASE, "--only", "ranges"], 2, "tarvo-hwdb: "),
     (["diff", BASE, BASE, "--bogus"], 2, "tarvo-hwdb: "),
@@ -270,6 +271,37 @@ class ExitCodes(unittest.TestCase):
                 self.assertTrue(stderr.startswith(err), stderr)
                 if status == 2:
                     self.assertEqual(out, "")
+
+
+class ReadOnce(unittest.TestCase):
+    def test_a_fifo_and_standard_input_are_read_once(self):
+        import threading
+        with open(os.path.join(SOURCE, BASE), encoding="utf-8") as f:
+            data = f.read()
+        with tempfile.TemporaryDirectory() as folder:
+            fifo = os.path.join(folder, "old.xml")
+            os.mkfifo(fifo)
+
+            def write():
+                with open(fifo, "w", encoding="utf-8") as f:
+                    f.write(data)
+            writer = threading.Thread(target=write, daemon=True)
+            writer.start()
+            code, out, err = run("diff", fifo, fifo)
+            writer.join(timeout=60)
+            self.assertEqual((code, out, err), (0, "no changes\n", ""))
+            writer = threading.Thread(target=write, daemon=True)
+            writer.start()
+            code, out, err = run("diff", fifo, "tools/tests/fixtures/diff/flat.xml")
+            writer.join(timeout=60)
+            self.assertEqual((code, err), (1, ""))
+            self.assertTrue(out.startswith("--- %s\n+++ tools/tests/fixtures/diff/flat.xml\n" % fifo))
+        p = subprocess.run([TOOL, "diff", "-", "-"], cwd=SOURCE, input=data, capture_output=True,
+                           text=True, timeout=60)
+        self.assertEqual((p.returncode, p.stdout, p.stderr), (0, "no changes\n", ""))
+        p = subprocess.run([TOOL, "diff", "-", "tools/tests/fixtures/diff/flat.xml"], cwd=SOURCE,
+                           input=data, capture_output=True, text=True, timeout=60)
+        self.assertEqual(p.returncode, 1, p.stderr)
 
 
 class GeneratedPair(unittest.TestCase):

@@ -421,6 +421,47 @@ class StandardInput(unittest.TestCase):
         self.assertEqual((p.returncode, p.stdout), (1, stdin_part + dual + stdin_part))
 
 
+    def test_a_fifo_and_standard_input_are_read_once(self):
+        # lint reads its input once, the source lines included: a FIFO gives its bytes once.
+        with open(os.path.join(SOURCE, SHAPE), encoding="utf-8") as f:
+            data = f.read()
+        _, expected, _ = run("lint", SHAPE)
+        with tempfile.TemporaryDirectory() as folder:
+            fifo = os.path.join(folder, "design.xml")
+            os.mkfifo(fifo)
+            with feeding(fifo, data, times=1):
+                code, out, err = run("lint", fifo, fifo)
+            self.assertEqual((code, err), (1, ""))
+            self.assertEqual(out, 2 * expected.replace(SHAPE + ":", fifo + ":"))
+            with feeding(fifo, data, times=1):
+                shown = on_terminal("--color", "never", "lint", fifo)
+        self.assertIn(" | ", shown)
+        self.assertIn("^", shown)
+        p = subprocess.Popen([TOOL, "--color", "never", "lint", "-"], cwd=SOURCE,
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        out, _ = p.communicate(data, timeout=60)
+        self.assertEqual(out, expected.replace(SHAPE + ":", "<stdin>:"))
+
+
+def feeding(fifo, data, times):
+    """A writer that opens fifo times times and writes data, in a thread of its own."""
+    import contextlib
+    import threading
+
+    def write():
+        for _ in range(times):
+            with open(fifo, "w", encoding="utf-8") as f:
+                f.write(data)
+
+    @contextlib.contextmanager
+    def writer():
+        t = threading.Thread(target=write, daemon=True)
+        t.start()
+        yield
+        t.join(timeout=60)
+    return writer()
+
+
 class NoFalsePositives(unittest.TestCase):
     def test_generated_benchmark_descriptions_have_no_errors(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -33,10 +33,10 @@ def read(path):
 #  pattern for the whole of stderr)
 CASES = [
     # A first word that is no command: a path that cannot be opened, or an unknown command.
-    (["missing.xml"], None, 1, "", r"missing\.xml: ERROR_NOT_WELL_FORMED: cannot open: No such file or directory\n"),
-    (["no/such/design"], None, 1, "", r"no/such/design: ERROR_NOT_WELL_FORMED: cannot open: .*\n"),
-    (["Design.XML"], None, 1, "", r"Design\.XML: .*cannot open.*\n"),
-    (["tools"], None, 1, "", r"tools: ERROR_NOT_WELL_FORMED: .*\n"),
+    (["missing.xml"], None, 1, "", r"tarvo-hwdb: cannot open missing\.xml: No such file or directory\n"),
+    (["no/such/design"], None, 1, "", r"tarvo-hwdb: cannot open no/such/design: No such file or directory\n"),
+    (["Design.XML"], None, 1, "", r"tarvo-hwdb: cannot open Design\.XML: No such file or directory\n"),
+    (["tools"], None, 1, "", r"tarvo-hwdb: cannot read tools: Is a directory\n"),
     (["frobnicate"], None, 2, "", r"tarvo-hwdb: unknown command 'frobnicate' \(see tarvo-hwdb --help\)\n"),
     # "-": the description on standard input, named <stdin> in messages.
     (["-"], DUAL, 0, None, r""),
