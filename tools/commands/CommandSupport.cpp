@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "output/DidYouMean.h"
+
 namespace TarvoHwDb {
 namespace Tool {
 
 LoadResult openLoaded(const std::string& path) {
     LoadResult result = loadDescription(path);
-    if (!result.db) throw ToolError(EXIT_FAILURE_TO_LOAD, loadFailureLine(result));
+    if (!result.db) throw ToolError(EXIT_FAILED, loadFailureLine(result));
     return result;
 }
 
@@ -28,31 +30,60 @@ void requireQueryable(const std::string& text, const char* what) {
 
 namespace {
 
-bool holds(const StringList& names, const std::string& name) {
-    return std::any_of(names.begin(), names.end(),
-                       [&](const StringBase& s) { return name == s.c_str(); });
+std::vector<std::string> texts(const StringList& list) {
+    std::vector<std::string> out;
+    out.reserve(list.size());
+    for (const StringBase& s : list) out.emplace_back(s.c_str(), s.length());
+    return out;
+}
+
+bool holds(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string theProcessors(const std::vector<std::string>& processors) {
+    return processors.empty() ? " (the design has no processor)"
+                              : " (processors: " + nameList(processors) + ")";
 }
 
 }  // namespace
 
 void requireModule(const HwDb& db, const std::string& file, const std::string& instance) {
     requireQueryable(instance, "module name");
-    if (!holds(db.GetComponents(), instance))
-        throw ToolError(EXIT_USAGE,
-                        sourceName(file) + ": no module named '" + cell(instance) + "'");
+    const std::vector<std::string> modules = texts(db.GetComponents());
+    if (!holds(modules, instance))
+        throw ToolError(EXIT_USAGE, sourceName(file) + ": no module named '" + cell(instance) +
+                                        "'" + didYouMean(instance, modules));
 }
 
 void requireProcessor(const HwDb& db, const std::string& file, const std::string& instance) {
-    requireModule(db, file, instance);
-    if (!holds(db.GetProcessors(), instance))
-        throw ToolError(EXIT_USAGE,
-                        sourceName(file) + ": module '" + cell(instance) + "' is not a processor");
+    requireQueryable(instance, "module name");
+    const std::vector<std::string> processors = texts(db.GetProcessors());
+    if (holds(processors, instance)) return;
+    const bool module = holds(texts(db.GetComponents()), instance);
+    throw ToolError(EXIT_USAGE, sourceName(file) + ": " +
+                                    (module ? "module '" + cell(instance) + "' is not a processor"
+                                            : "no processor named '" + cell(instance) + "'" +
+                                                  didYouMean(instance, processors)) +
+                                    theProcessors(processors));
+}
+
+CLI::Validator oneOf(const std::vector<std::string>& names) {
+    std::string choices;
+    for (const std::string& name : names) choices += (choices.empty() ? "" : ",") + name;
+    return CLI::Validator(
+        [names](std::string& value) -> std::string {
+            if (holds(names, value)) return "";
+            return "'" + cell(value) + "' is none of " + nameList(names, names.size()) +
+                   didYouMean(value, names);
+        },
+        "{" + choices + "}");
 }
 
 namespace {
 
 [[noreturn]] void cannotWrite(const std::string& path, int error) {
-    throw ToolError(EXIT_FAILURE_TO_LOAD, path + ": cannot write: " + std::strerror(error));
+    throw ToolError(EXIT_FAILED, path + ": cannot write: " + std::strerror(error));
 }
 
 }  // namespace

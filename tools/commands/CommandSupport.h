@@ -24,8 +24,13 @@ LoadResult openLoaded(const std::string& path);
 void requireQueryable(const std::string& text, const char* what);
 // ToolError(2) unless instance is queryable and names a module of the design exactly.
 void requireModule(const HwDb& db, const std::string& file, const std::string& instance);
-// The same, and ToolError(2) when that module is not a processor.
+// ToolError(2) unless instance names a processor of the design exactly; the message names the
+// processors there are, and the closest when the name looks mistyped.
 void requireProcessor(const HwDb& db, const std::string& file, const std::string& instance);
+
+// A CLI11 check that an option's value is one of names; its error names them, and the closest
+// when the value looks mistyped.
+CLI::Validator oneOf(const std::vector<std::string>& names);
 
 // Writes content to path ("-": stdout) through a temporary file beside it and a rename, so a
 // failed write never leaves a half-written file; ToolError(1) when it cannot be written.

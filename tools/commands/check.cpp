@@ -33,7 +33,7 @@ public:
             }
         }
         if (json_) writeJson(std::cout, results, global.pretty);
-        return allLoad ? EXIT_OK : EXIT_FAILURE_TO_LOAD;
+        return allLoad ? EXIT_OK : EXIT_FAILED;
     }
 
 private:

@@ -88,14 +88,10 @@ private:
     void checkProcessors(const HwDb& db) {
         StringList all = db.GetProcessors();
         if (all.empty())
-            throw ToolError(EXIT_FAILURE_TO_LOAD, file_ + ": the design has no processor");
+            throw ToolError(EXIT_FAILED, sourceName(file_) + ": the design has no processor");
         std::vector<std::string> unique;
         for (const std::string& name : processors_) {
-            requireModule(db, file_, name);
-            bool isProcessor = std::any_of(all.begin(), all.end(),
-                                           [&](const StringBase& s) { return name == s.c_str(); });
-            if (!isProcessor)
-                throw ToolError(EXIT_USAGE, file_ + ": '" + cell(name) + "' is not a processor");
+            requireProcessor(db, file_, name);
             if (std::find(unique.begin(), unique.end(), name) == unique.end())
                 unique.push_back(name);
         }

@@ -104,17 +104,15 @@ public:
                        "stdout, instead of the text)");
         sub.add_flag("--list-checks", listChecks_,
                      "list the checks, their default severity and what each finds");
-        sub.footer(
-            "Checks: --list-checks, and docs/checks.md.\n"
-            "Exit status: 0 no error reported (warnings and notes allowed), 1 an error was "
-            "reported\n(a file that does not load included), 2 a usage error.");
+        sub.footer("Checks: --list-checks, and docs/checks.md.");
     }
     int run(const GlobalOptions& global) override {
         if (listChecks_) {
             listChecks(std::cout, styleFor(global));
             return EXIT_OK;
         }
-        if (files_.empty()) throw ToolError(EXIT_USAGE, "lint: no FILE given");
+        if (files_.empty())
+            throw ToolError(EXIT_USAGE, "no FILE given (see tarvo-hwdb lint --help)");
         CheckSettings settings;
         for (const std::string& w : warnings_) {
             std::string problem;
@@ -144,7 +142,7 @@ public:
                             "\n");
         const bool errors = std::any_of(all.begin(), all.end(),
                                         [](const FileDiagnostics& f) { return f.hasErrors(); });
-        return errors ? EXIT_FAILURE_TO_LOAD : EXIT_OK;
+        return errors ? EXIT_FAILED : EXIT_OK;
     }
 
 private:

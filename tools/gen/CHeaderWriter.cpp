@@ -91,18 +91,16 @@ std::string describe(const ExportModel& model, const Source& s) {
 
 [[noreturn]] void collision(const ExportModel& model, const std::string& name, const Source& first,
                             const Source& second) {
-    throw ToolError(EXIT_FAILURE_TO_LOAD, model.source + ": header name " + name +
-                                              " stands for both " + describe(model, first) +
-                                              " and " + describe(model, second));
+    throw ToolError(EXIT_FAILED, model.inputName + ": header name " + name + " stands for both " +
+                                     describe(model, first) + " and " + describe(model, second));
 }
 
 // Every name is a stem checked here followed by "_" and upper-case letters, digits and "_".
 void checkSymbol(const ExportModel& model, const std::string& name, const Source& source) {
     if (!isSymbolName(name))
-        throw ToolError(EXIT_FAILURE_TO_LOAD,
-                        model.source + ": header name '" + commentText(name) + "' for " +
-                            describe(model, source) +
-                            " is no C identifier (give --prefix a leading letter)");
+        throw ToolError(EXIT_FAILED, model.inputName + ": header name '" + commentText(name) +
+                                         "' for " + describe(model, source) +
+                                         " is no C identifier (give --prefix a leading letter)");
 }
 
 // The macros of one module (or of the FPGA): every name begins with stem and "_".
@@ -245,15 +243,14 @@ private:
 
     void rangeMacros(std::uint32_t cpu, const std::string& stem, const RangeRow& r) {
         if (r.module.empty())
-            throw ToolError(EXIT_FAILURE_TO_LOAD,
-                            m_model.source + ": range " + rangeLabel(r) + " of " +
-                                commentText(m_model.processors[cpu].row.instance) +
-                                " names no module, so it has no name in the header");
+            throw ToolError(EXIT_FAILED, m_model.inputName + ": range " + rangeLabel(r) + " of " +
+                                             commentText(m_model.processors[cpu].row.instance) +
+                                             " names no module, so it has no name in the header");
         if (r.high < r.base)
-            throw ToolError(EXIT_FAILURE_TO_LOAD,
-                            m_model.source + ": range " + rangeLabel(r) + " of " +
-                                commentText(m_model.processors[cpu].row.instance) + " ends at " +
-                                hex32(r.high) + ", below its base " + hex32(r.base));
+            throw ToolError(EXIT_FAILED, m_model.inputName + ": range " + rangeLabel(r) + " of " +
+                                             commentText(m_model.processors[cpu].row.instance) +
+                                             " ends at " + hex32(r.high) + ", below its base " +
+                                             hex32(r.base));
         std::uint64_t size = r.size;
         Source source = sourceOf(Source::RANGE, cpu, &r);
         checkSymbol(m_model, stem, source);

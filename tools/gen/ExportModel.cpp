@@ -70,6 +70,7 @@ ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
     const HwDb& db = *loaded.db;
     ExportModel model;
     model.source = descriptionFileName(path);
+    model.inputName = sourceName(path);
     DesignInfo info = gatherInfo(db, path);
     model.architecture = info.architecture;
     model.device = info.device;

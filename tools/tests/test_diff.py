@@ -302,6 +302,8 @@ class ReadOnce(unittest.TestCase):
         p = subprocess.run([TOOL, "diff", "-", "tools/tests/fixtures/diff/flat.xml"], cwd=SOURCE,
                            input=data, capture_output=True, text=True, timeout=60)
         self.assertEqual(p.returncode, 1, p.stderr)
+        self.assertTrue(p.stdout.startswith("--- <stdin>\n+++ tools/tests/fixtures/diff/flat.xml\n"),
+                        p.stdout)
 
 
 class GeneratedPair(unittest.TestCase):

@@ -45,7 +45,7 @@ CASES = [
     (["check", "-"], FIX + "broken.xml", 1, "", r"<stdin>:6:5: mismatched tag \(ERROR_NOT_WELL_FORMED\)\n"),
     (["info", "-"], FIX + "version2.xml", 1, "", r'<stdin>: ERROR_UNSUPPORTED_VERSION: format version "2\.0" is not supported.*\n'),
     (["check", "-"], "/dev/null", 1, "", r"<stdin>:1:1: no element found \(ERROR_NOT_WELL_FORMED\)\n"),
-    (["peripherals", "-", "nobody"], DUAL, 2, "", r"tarvo-hwdb: <stdin>: no module named 'nobody'\n"),
+    (["peripherals", "-", "nobody"], DUAL, 2, "", r"tarvo-hwdb: <stdin>: no processor named 'nobody' \(processors: 'kv_cpu0' and 'core_a9'\)\n"),
     (["params", "-", "uart0", "C_BAUDRATE", "--value"], DUAL, 0, "115200\n", r""),
     (["params", "-", "uart0"], DUAL, 0, None, r""),
     (["memmap", "-", "kv_cpu0", "--json"], DUAL, 0, None, r""),
@@ -64,9 +64,9 @@ CASES = [
     (["params", DUAL, "uart0", "C_BAUDRATE", "--value", "--json"], None, 2, "", r"tarvo-hwdb: .*excludes.*\n"),
     (["params", DUAL, "nobody", "C_BAUDRATE", "--value"], None, 2, "", r"tarvo-hwdb: .*no module named 'nobody'\n"),
     # memmap and peripherals need a processor.
-    (["memmap", DUAL, "uart0"], None, 2, "", r"tarvo-hwdb: examples/designs/dual_core\.xml: module 'uart0' is not a processor\n"),
-    (["peripherals", DUAL, "kv_debug"], None, 2, "", r"tarvo-hwdb: examples/designs/dual_core\.xml: module 'kv_debug' is not a processor\n"),
-    (["memmap", DUAL, "uart0", "--json"], None, 2, "", r"tarvo-hwdb: .*'uart0' is not a processor\n"),
+    (["memmap", DUAL, "uart0"], None, 2, "", r"tarvo-hwdb: examples/designs/dual_core\.xml: module 'uart0' is not a processor \(processors: 'kv_cpu0' and 'core_a9'\)\n"),
+    (["peripherals", DUAL, "kv_debug"], None, 2, "", r"tarvo-hwdb: examples/designs/dual_core\.xml: module 'kv_debug' is not a processor \(processors: 'kv_cpu0' and 'core_a9'\)\n"),
+    (["memmap", DUAL, "uart0", "--json"], None, 2, "", r"tarvo-hwdb: .*'uart0' is not a processor \(processors: 'kv_cpu0' and 'core_a9'\)\n"),
     # Empty results read "no ...", and names for people come in natural order.
     (["peripherals", NATURAL, "lonely_cpu"], None, 0, "no peripherals\n", r""),
     (["peripherals", NATURAL, "lonely_cpu", "--json"], None, 0, '{"peripherals":[],"processor":"lonely_cpu"}\n', r""),
