@@ -9,8 +9,9 @@ import subprocess
 import sys
 import unittest
 
-TOOL = None
-SOURCE = None
+from toolrun import main
+
+TOOL = SOURCE = None  # set by toolrun.main
 DUAL = "examples/designs/dual_core.xml"
 
 # Sources the script, fills COMP_WORDS from the arguments (the last is the word being completed)
@@ -83,6 +84,4 @@ class Completion(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TOOL = os.path.abspath(sys.argv[1])
-    SOURCE = os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    main()

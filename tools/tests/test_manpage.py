@@ -11,8 +11,9 @@ import subprocess
 import sys
 import unittest
 
-TOOL = None
-SOURCE = None
+from toolrun import main
+
+TOOL = SOURCE = None  # set by toolrun.main
 
 
 def commands():
@@ -100,6 +101,4 @@ class ExitStatus(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TOOL = os.path.abspath(sys.argv[1])
-    SOURCE = os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    main()

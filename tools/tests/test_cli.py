@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""The tool across its commands: one table of (command line, standard input, exit status,
+standard output, start of stderr) for failures and scripting alike, help and version, colour,
+standard input answering as the file does, a load that runs out of memory.
+
+    test_cli.py TOOL SOURCE_DIR [unittest arguments]
+"""
+import os
+import re
+import resource
+import subprocess
+import tempfile
+import unittest
+
+from toolrun import DUAL, FIX, FLAT, NATURAL, main, read, run
+
+TOOL = SOURCE = None  # set by toolrun.main
+
+
+def project_version():
+    """The version that CMakeLists.txt gives the project, the one place it is written."""
+    with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
+        return re.search(r"project\(TarvoHwDb VERSION ([0-9.]+)", f.read()).group(1)
+
+
+# (arguments, file fed to standard input or None, exit status, stdout exactly or None for any,
+#  pattern that the start of stderr must match). A usage error (2) writes nothing to stdout.
+CASES = [
+    (["check", FIX + "broken.xml"], None, 1, None, r"tools/tests/fixtures/broken\.xml:6:5: mismatched tag \(ERROR_NOT_WELL_FORMED\)"),
+    (["check", FIX + "version2.xml"], None, 1, None, r'tools/tests/fixtures/version2\.xml: ERROR_UNSUPPORTED_VERSION: format version "2\.0" is not supported'),
+    (["check", FIX + "has_errors.xml"], None, 1, None, r"tools/tests/fixtures/has_errors\.xml: ERROR_DESIGN_HAS_ERRORS: the design tools marked"),
+    (["check", FIX + "no_systeminfo.xml"], None, 1, None, r"tools/tests/fixtures/no_systeminfo\.xml: ERROR_NOT_WELL_FORMED: the document element has no SYSTEMINFO"),
+    (["info", "no/such/file.xml"], None, 1, None, r"tarvo-hwdb: cannot open no/such/file\.xml: No such file or directory$"),
+    (["report", FIX + "broken.xml"], None, 1, None, r"tools/tests/fixtures/broken\.xml:6:5: mismatched tag"),
+    (["memmap", FIX + "version2.xml", "cpu"], None, 1, None, r"tools/tests/fixtures/version2\.xml: ERROR_UNSUPPORTED_VERSION"),
+    (["report", DUAL, "--html", "no/such/dir/r.html"], None, 1, None, r"no/such/dir/r\.html: cannot write: "),
+    ([], None, 2, "", r"tarvo-hwdb: A subcommand is required"),
+    (["frobnicate", DUAL], None, 2, "", r"tarvo-hwdb: unknown command 'frobnicate'"),
+    (["info"], None, 2, "", r"tarvo-hwdb: FILE is required"),
+    (["info", DUAL, "--bogus"], None, 2, "", r"tarvo-hwdb: .*--bogus"),
+    (["info", DUAL, "extra"], None, 2, "", r"tarvo-hwdb: .*extra"),
+    (["memmap", DUAL, "kv_cpu0", "--access", "sideways"], None, 2, "", r"tarvo-hwdb: .*sideways"),
+    (["memmap", DUAL, "kv_cpu0", "--type", "memory,ram"], None, 2, "", r"tarvo-hwdb: .*ram"),
+    (["memmap", DUAL, "kv_cpu0", "--perm", "rw"], None, 2, "", r"tarvo-hwdb: .*rw"),
+    (["memmap", DUAL, "nobody"], None, 2, "", r"tarvo-hwdb: examples/designs/dual_core\.xml: no processor named 'nobody' \(processors: 'kv_cpu0' and 'core_a9'\)$"),
+    (["memmap", DUAL, "kv_cpu"], None, 2, "", r"tarvo-hwdb: examples/designs/dual_core\.xml: no processor named 'kv_cpu'; did you mean 'kv_cpu0'\? \(processors: 'kv_cpu0' and 'core_a9'\)$"),
+    (["params", DUAL, "uart", "C_BAUDRATE"], None, 2, "", r"tarvo-hwdb: examples/designs/dual_core\.xml: no module named 'uart'; did you mean 'uart0'\?$"),
+    (["memap", DUAL, "kv_cpu0"], None, 2, "", r"tarvo-hwdb: unknown command 'memap'; did you mean 'memmap'\? \(see tarvo-hwdb --help\)$"),
+    (["memmap", DUAL, "kv_cpu0", "--access", "datta"], None, 2, "", r"tarvo-hwdb: --access: 'datta' is none of .*; did you mean 'data'\? \(see tarvo-hwdb memmap --help\)$"),
+    (["lint", "-Wno-overlaping-ranges", DUAL], None, 2, "", r"tarvo-hwdb: -Wno-overlaping-ranges: no check is named 'overlaping-ranges'; did you mean 'overlapping-ranges'\?"),
+    (["lint"], None, 2, "", r"tarvo-hwdb: no FILE given \(see tarvo-hwdb lint --help\)$"),
+    (["memmap", DUAL, "*"], None, 2, "", r"tarvo-hwdb: '\*' cannot be a module name"),
+    (["peripherals", DUAL, "kv_cpu0]"], None, 2, "", r"tarvo-hwdb: 'kv_cpu0\]' cannot be a module name"),
+    (["params", DUAL, "uart0", "*"], None, 2, "", r"tarvo-hwdb: '\*' cannot be a parameter name"),
+    (["modules", DUAL, "--type", "*"], None, 2, "", r"tarvo-hwdb: '\*' cannot be a module type"),
+    (["--color", "sometimes", "info", DUAL], None, 2, "", r"tarvo-hwdb: .*sometimes"),
+    (["missing.xml"], None, 1, "", r"tarvo-hwdb: cannot open missing\.xml: No such file or directory\n"),
+    (["no/such/design"], None, 1, "", r"tarvo-hwdb: cannot open no/such/design: No such file or directory\n"),
+    (["Design.XML"], None, 1, "", r"tarvo-hwdb: cannot open Design\.XML: No such file or directory\n"),
+    (["tools"], None, 1, "", r"tarvo-hwdb: cannot read tools: Is a directory\n"),
+    (["frobnicate"], None, 2, "", r"tarvo-hwdb: unknown command 'frobnicate' \(see tarvo-hwdb --help\)\n"),
+    (["-"], DUAL, 0, None, r""),
+    (["check", "-"], DUAL, 0, "<stdin>: ok\n", r""),
+    (["check", "-", FLAT, "-"], DUAL, 0, "<stdin>: ok\n" + FLAT + ": ok\n<stdin>: ok\n", r""),
+    (["check", "-"], FIX + "broken.xml", 1, "", r"<stdin>:6:5: mismatched tag \(ERROR_NOT_WELL_FORMED\)\n"),
+    (["info", "-"], FIX + "version2.xml", 1, "", r'<stdin>: ERROR_UNSUPPORTED_VERSION: format version "2\.0" is not supported.*\n'),
+    (["check", "-"], "/dev/null", 1, "", r"<stdin>:1:1: no element found \(ERROR_NOT_WELL_FORMED\)\n"),
+    (["peripherals", "-", "nobody"], DUAL, 2, "", r"tarvo-hwdb: <stdin>: no processor named 'nobody' \(processors: 'kv_cpu0' and 'core_a9'\)\n"),
+    (["params", "-", "uart0", "C_BAUDRATE", "--value"], DUAL, 0, "115200\n", r""),
+    (["params", "-", "uart0"], DUAL, 0, None, r""),
+    (["memmap", "-", "kv_cpu0", "--json"], DUAL, 0, None, r""),
+    (["debug", "-"], FLAT, 0, None, r""),
+    (["processors", "-"], DUAL, 0, None, r""),
+    (["modules", "-", "--type", "wharf_emc"], DUAL, 0, None, r""),
+    (["report", "-", "--html", "-"], DUAL, 0, None, r""),
+    (["params", DUAL, "uart0", "C_BAUDRATE", "C_DATA_BITS", "C_BASEADDR", "--value"], None, 0, "115200\n8\n0x40600000\n", r""),
+    (["params", NATURAL, "uart_1", "C_EMPTY", "C_BAUDRATE", "--value"], None, 0, "\n9600\n", r""),
+    (["params", DUAL, "uart0", "C_BAUDRATE", "C_PARITY", "C_STOP", "--value"], None, 1, "", r"examples/designs/dual_core\.xml: module 'uart0' has no parameter 'C_PARITY'\n"
+     r"examples/designs/dual_core\.xml: module 'uart0' has no parameter 'C_STOP'\n"),
+    (["params", DUAL, "uart0", "--value"], None, 2, "", r"tarvo-hwdb: params --value needs the parameter NAMEs to print\n"),
+    (["params", DUAL, "uart0", "C_BAUDRATE", "--value", "--json"], None, 2, "", r"tarvo-hwdb: .*excludes.*\n"),
+    (["params", DUAL, "nobody", "C_BAUDRATE", "--value"], None, 2, "", r"tarvo-hwdb: .*no module named 'nobody'\n"),
+    (["memmap", DUAL, "uart0"], None, 2, "", r"tarvo-hwdb: examples/designs/dual_core\.xml: module 'uart0' is not a processor \(processors: 'kv_cpu0' and 'core_a9'\)\n"),
+    (["peripherals", DUAL, "kv_debug"], None, 2, "", r"tarvo-hwdb: examples/designs/dual_core\.xml: module 'kv_debug' is not a processor \(processors: 'kv_cpu0' and 'core_a9'\)\n"),
+    (["memmap", DUAL, "uart0", "--json"], None, 2, "", r"tarvo-hwdb: .*'uart0' is not a processor \(processors: 'kv_cpu0' and 'core_a9'\)\n"),
+    (["peripherals", NATURAL, "lonely_cpu"], None, 0, "no peripherals\n", r""),
+    (["peripherals", NATURAL, "lonely_cpu", "--json"], None, 0, '{"peripherals":[],"processor":"lonely_cpu"}\n', r""),
+    (["memmap", NATURAL, "cpu"], None, 0, "no address ranges\n", r""),
+    (["params", NATURAL, "gpio"], None, 0, "no parameters\n", r""),
+    (["modules", DUAL, "--type", "no_such_type"], None, 0, "no modules\n", r""),
+    (["debug", NATURAL], None, 0, "no debug modules\n", r""),
+    (["peripherals", NATURAL, "cpu"], None, 0, "gpio\nuart_1\nuart_2\nuart_10\n", r""),
+    (["peripherals", NATURAL, "cpu", "--json"], None, 0, '{"peripherals":["gpio","uart_1","uart_10","uart_2"],"processor":"cpu"}\n', r""),
+]
+
+
+class CommandLines(unittest.TestCase):
+    def test_status_stdout_and_stderr(self):
+        for args, stdin_file, status, stdout, stderr in CASES:
+            with self.subTest(args=args, stdin=stdin_file):
+                code, out, err = run(*args, stdin=read(stdin_file) if stdin_file else "")
+                self.assertEqual(code, status, err)
+                if stdout is not None:
+                    self.assertEqual(out, stdout)
+                self.assertRegex(err, "^" + stderr)
+                self.assertNotIn("terminate", err)
+                if status == 2:
+                    self.assertEqual(out, "")
+                    self.assertEqual(err.count("\n"), 1, err)
+
+    def test_a_file_alone_is_its_report(self):
+        self.assertEqual(run(DUAL), run("report", DUAL))
+
+    def test_standard_input_answers_as_the_file_does(self):
+        for args in (["report"], ["memmap", "@", "kv_cpu0", "--json"], ["params", "@", "uart0"]):
+            with self.subTest(args=args):
+                named = [DUAL if a == "@" else a for a in args] + ([DUAL] if len(args) == 1 else [])
+                piped = ["-" if a == "@" else a for a in args] + (["-"] if len(args) == 1 else [])
+                by_name, by_pipe = run(*named), run(*piped, stdin=read(DUAL))
+                self.assertEqual(by_pipe[0], 0, by_pipe[2])
+                self.assertEqual(by_pipe[1].replace("<stdin>", DUAL), by_name[1])
+
+
+class Tool(unittest.TestCase):
+    def test_a_load_that_runs_out_of_memory_says_so(self):
+        # Sanitizers reserve address space of their own: a limit would stop them, not the load.
+        if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
+            self.skipTest("an address-space limit does not apply under a sanitizer")
+        module = ('<MODULE INSTANCE="m" MODTYPE="t"><PARAMETERS>'
+                  + "".join('<PARAMETER NAME="C_P%d" VALUE="0"/>' % i for i in range(12))
+                  + "</PARAMETERS></MODULE>\n")
+        limit = 64 << 20  # the tool's own start-up fits; the tree of a 96 MB description does not
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "large.xml")
+            with open(path, "w") as f:
+                f.write('<SYSTEM QLNVERSION="1.2"><SYSTEMINFO/><MODULES>\n')
+                f.write(module * ((96 << 20) // len(module)))
+                f.write("</MODULES></SYSTEM>\n")
+            p = subprocess.run(
+                [TOOL, "check", path], capture_output=True, text=True, timeout=60,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+        self.assertEqual(p.returncode, 1, p.stderr)
+        self.assertEqual(p.stderr, path + ": ERROR_NOT_WELL_FORMED: out of memory\n")
+
+    def test_help_and_version(self):
+        status, out, _ = run("--help")
+        self.assertEqual(status, 0)
+        for command in ["check", "info", "modules", "processors", "peripherals", "params",
+                        "memmap", "debug", "report"]:
+            self.assertIn(command, out)
+            with self.subTest(command=command):
+                status, out_c, _ = run(command, "--help")
+                self.assertEqual(status, 0)
+                self.assertIn("Usage: tarvo-hwdb " + command, out_c)
+        status, out, _ = run("--version")
+        self.assertEqual((status, out.strip()), (0, "tarvo-hwdb " + project_version()))
+
+    def test_plain_output_off_a_terminal_and_colour_when_asked(self):
+        self.assertNotIn("\033[", run("report", DUAL)[1])
+        self.assertIn("\033[1m", run("--color", "always", "report", DUAL)[1])
+
+
+if __name__ == "__main__":
+    main()
