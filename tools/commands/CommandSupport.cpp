@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "output/DidYouMean.h"
@@ -122,6 +124,23 @@ void writeOutput(const std::string& path, const std::string& content) {
         return;
     }
     finishTemporary(writeTemporary(path, content), path, true);
+}
+
+std::string installedDocument(const std::string& name) {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    const std::string relative = TARVOHWDB_BIN_TO_DOC;
+    if (n > 0 && !relative.empty()) {
+        std::string bin(self, static_cast<std::size_t>(n));
+        bin.erase(bin.find_last_of('/') + 1);
+        const std::string beside = bin + relative + "/" + name;
+        if (access(beside.c_str(), R_OK) == 0) {
+            char resolved[4096];
+            if (realpath(beside.c_str(), resolved)) return resolved;
+            return beside;
+        }
+    }
+    return std::string(TARVOHWDB_DOC_DIR) + "/" + name;
 }
 
 void addJsonFlag(CLI::App& sub, bool& json) {

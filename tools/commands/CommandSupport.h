@@ -44,6 +44,10 @@ std::string writeTemporary(const std::string& path, const std::string& content);
 std::string writeTemporary(const std::string& path, const std::vector<std::string>& pieces);
 void finishTemporary(const std::string& temporary, const std::string& path, bool keep);
 
+// Where the installed document name is (checks.md, the JSON Schemas, README.md): in
+// share/doc/tarvo-hwdb/ beside the tool's own prefix, else under the prefix it was built for.
+std::string installedDocument(const std::string& name);
+
 // The --json flag every query command takes.
 void addJsonFlag(CLI::App& sub, bool& json);
 

@@ -21,6 +21,7 @@ public:
             ->delimiter(',')
             ->check(oneOf({"fpga", "modules", "params", "memmap", "debug"}));
         addJsonFlag(sub, json_);
+        sub.footer("JSON Schema of --json: " + installedDocument("diff.schema.json") + ".");
     }
     int run(const GlobalOptions& global) override {
         LoadResult before = loadDescription(oldFile_);

@@ -34,6 +34,8 @@ public:
                        "write a Make rule: the files written depend on FILE");
         prefix_ = sub.add_option("--prefix", prefixText_,
                                  "begin the header's names with NAME (default: the processor)");
+        sub.footer("JSON Schema of --json-out: " + installedDocument("gen-export.schema.json") +
+                   ".");
     }
     int run(const GlobalOptions&) override {
         checkOutputs();

@@ -104,7 +104,8 @@ public:
                        "stdout, instead of the text)");
         sub.add_flag("--list-checks", listChecks_,
                      "list the checks, their default severity and what each finds");
-        sub.footer("Checks: --list-checks, and docs/checks.md.");
+        sub.footer("Checks: --list-checks, and " + installedDocument("checks.md") +
+                   ".\nJSON Schema of --json: " + installedDocument("lint.schema.json") + ".");
     }
     int run(const GlobalOptions& global) override {
         if (listChecks_) {
