@@ -26,6 +26,11 @@ def project_version():
 # (arguments, file fed to standard input or None, exit status, stdout exactly or None for any,
 #  pattern that the start of stderr must match). A usage error (2) writes nothing to stdout.
 CASES = [
+    # Every message names the source as the user named it, <stdin> for -, in every command.
+    (["gen", "-", "--header", "-"], FIX + "gen/collision.xml", 1, "", r"<stdin>: header name CPU_UART_0_BASE stands for both"),
+    (["gen", FIX + "gen/overlap.xml", "--linker", "-"], None, 1, "", r"tools/tests/fixtures/gen/overlap\.xml: memory ranges ddr"),
+    (["gen", "-", "--processor", "cpu", "--header", "-"], DUAL, 2, "", r"tarvo-hwdb: <stdin>: no processor named 'cpu' \(processors: 'kv_cpu0' and 'core_a9'\)\n$"),
+    (["lint", "-"], FIX + "broken.xml", 1, r"<stdin>:6:5: error: mismatched tag (ERROR_NOT_WELL_FORMED) [load-error]" + "\n", r"$"),
     (["check", FIX + "broken.xml"], None, 1, None, r"tools/tests/fixtures/broken\.xml:6:5: mismatched tag \(ERROR_NOT_WELL_FORMED\)"),
     (["check", FIX + "version2.xml"], None, 1, None, r'tools/tests/fixtures/version2\.xml: ERROR_UNSUPPORTED_VERSION: format version "2\.0" is not supported'),
     (["check", FIX + "has_errors.xml"], None, 1, None, r"tools/tests/fixtures/has_errors\.xml: ERROR_DESIGN_HAS_ERRORS: the design tools marked"),
