@@ -49,6 +49,31 @@ ReadOnceInputs& readOnceInputs() {
     return inputs;
 }
 
+// Standard input, read once from where it stands (a pipe, a socket, a file at any offset), for
+// every "-" of the run: its bytes, or the error that stopped the read.
+struct StandardInput {
+    std::shared_ptr<const std::string> bytes;
+    int error = 0;
+};
+
+const StandardInput& standardInput() {
+    static const StandardInput input = [] {
+        StandardInput in;
+        auto bytes = std::make_shared<std::string>();
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) in.error = errno;
+            if (n <= 0) break;
+            bytes->append(buffer, static_cast<std::size_t>(n));
+        }
+        in.bytes = bytes;
+        return in;
+    }();
+    return input;
+}
+
 LoadFailure unreadable(const char* what, const std::string& name, int error) {
     LoadFailure f;
     f.unreadable = true;
@@ -120,17 +145,24 @@ LoadResult loadDescription(const std::string& path, const LoadRequest& request) 
 
     DescriptionLoadOptions options;
     options.positions = request.positions;
-    const std::string readPath = path == "-" ? "/dev/stdin" : path;
     std::shared_ptr<const std::string> bytes;
-    if (regular) {
+    if (path == "-") {
+        const StandardInput& in = standardInput();
+        if (in.error) {
+            result.failure = unreadable("cannot read", result.name, in.error);
+            return result;
+        }
+        bytes = in.bytes;
+        result.view = DescriptionView::loadBytes(bytes->data(), bytes->size(), options);
+    } else if (regular) {
         auto kept = request.keepBytes ? std::make_shared<std::string>() : nullptr;
         options.keptBytes = kept.get();
-        result.view = DescriptionView::load(readPath, options);
+        result.view = DescriptionView::load(path, options);
         bytes = kept;
     } else {
         result.view = readOnceInputs().load(path, options, bytes,
-                                            [&readPath](const DescriptionLoadOptions& reading) {
-                                                return DescriptionView::load(readPath, reading);
+                                            [&path](const DescriptionLoadOptions& reading) {
+                                                return DescriptionView::load(path, reading);
                                             });
     }
     if (request.keepBytes) result.bytes = bytes;
