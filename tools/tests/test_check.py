@@ -6,10 +6,13 @@ file reported and the status 1 when one does not load; an input read once, FIFOs
 """
 import json
 import os
+import subprocess
 import tempfile
 import unittest
 
-from toolrun import DUAL, FIX, FLAT, golden_cases, feeding, main, read, run
+from toolrun import DUAL, FIX, FLAT, feeding, golden_cases, main, read, run
+
+TOOL = SOURCE = None  # set by toolrun.main
 
 
 class Goldens(unittest.TestCase):
@@ -32,6 +35,20 @@ class EveryFile(unittest.TestCase):
                 status, out, err = run("check", fifo, fifo, "-", stdin=read(FLAT))
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(out, "%s: ok\n%s: ok\n<stdin>: ok\n" % (fifo, fifo))
+
+
+    def test_standard_input_is_read_from_where_it_stands_or_says_why_not(self):
+        text = read(DUAL)
+        with tempfile.TemporaryFile("w+", encoding="utf-8") as f:
+            f.write("garbage" + text)
+            f.seek(len("garbage"))
+            p = subprocess.run([TOOL, "check", "-", "-"], stdin=f, capture_output=True, text=True,
+                               timeout=60)
+        self.assertEqual((p.returncode, p.stdout, p.stderr), (0, "<stdin>: ok\n" * 2, ""))
+        p = subprocess.run([TOOL, "check", "-"], capture_output=True, text=True, timeout=60,
+                           preexec_fn=lambda: os.close(0))
+        self.assertEqual((p.returncode, p.stdout), (1, ""))
+        self.assertEqual(p.stderr, "tarvo-hwdb: cannot read <stdin>: Bad file descriptor\n")
 
 
 class JsonOutput(unittest.TestCase):
