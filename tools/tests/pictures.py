@@ -1,8 +1,30 @@
 """What the tests of memmap's SVG, report's HTML and the browser share: reading a picture back,
 and a dense design of 200 address ranges."""
-import xml.etree.ElementTree as ET  # noqa: F401  (for the scripts that parse pictures)
+import os
+import shutil
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
 
-from toolrun import SVG_NS
+from toolrun import SVG_NS, run
+
+
+class PictureTest(unittest.TestCase):
+    """A temporary folder for the pictures a test writes, and the SVG of a processor's map."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp)
+
+    def svg_of(self, design, cpu, *filters):
+        path = os.path.join(self.tmp, "map.svg")
+        status, _, err = run("memmap", design, cpu, "--svg", path, *filters)
+        self.assertEqual(status, 0, err)
+        with open(path, encoding="utf-8") as f:
+            self.assertTrue(f.read().startswith("<?xml"))
+        return ET.parse(path).getroot()
 
 
 def text_of(element):

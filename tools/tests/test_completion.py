@@ -6,7 +6,6 @@ the words of a command line go in, COMPREPLY comes out.
 """
 import os
 import subprocess
-import sys
 import unittest
 
 from toolrun import main

@@ -5,12 +5,10 @@ table, and as SVG: every range drawn and labelled, overlaps, gaps and breaks mar
     test_memmap.py TOOL SOURCE_DIR [unittest arguments]
 """
 import os
-import shutil
-import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
-from pictures import assert_holds_every_range, text_of, write_dense_design
+from pictures import PictureTest, assert_holds_every_range, text_of, write_dense_design
 from toolrun import DUAL, FLAT, HOSTILE, SVG_NS, golden_cases, main, run, run_json
 
 
@@ -41,21 +39,7 @@ class JsonOutput(unittest.TestCase):
             self.assertEqual(r["size"], r["high"] - r["base"] + 1 if r["base"] <= r["high"] else 0)
 
 
-class Svg(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp)
-
-    def svg_of(self, design, cpu, *filters):
-        path = os.path.join(self.tmp, "map.svg")
-        status, _, err = run("memmap", design, cpu, "--svg", path, *filters)
-        self.assertEqual(status, 0, err)
-        with open(path, encoding="utf-8") as f:
-            self.assertTrue(f.read().startswith("<?xml"))
-        return ET.parse(path).getroot()
-
+class Svg(PictureTest):
     def test_svg_holds_every_range_of_every_processor(self):
         cases = [(DUAL, "kv_cpu0", []), (DUAL, "core_a9", []), (FLAT, "kv_cpu", []),
                  (DUAL, "kv_cpu0", ["--type", "register"]), (HOSTILE, "<script>cpu&\"'", [])]

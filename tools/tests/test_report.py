@@ -5,12 +5,10 @@ and as HTML: tables and pictures, links, self-contained, every text escaped.
     test_report.py TOOL SOURCE_DIR [unittest arguments]
 """
 import os
-import shutil
-import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
-from pictures import assert_holds_every_range, text_of
+from pictures import PictureTest, assert_holds_every_range, text_of
 from toolrun import (DUAL, FLAT, HOSTILE, NATURAL, SVG_NS, XHTML_NS, golden_cases, main, run,
                      run_json)
 
@@ -43,21 +41,7 @@ class JsonOutput(unittest.TestCase):
         self.assertEqual(report["processors"][0]["instance"], "<script>cpu&\"'")
 
 
-class Html(unittest.TestCase):
-    def setUp(self):
-        self.tmp = tempfile.mkdtemp()
-
-    def tearDown(self):
-        shutil.rmtree(self.tmp)
-
-    def svg_of(self, design, cpu, *filters):
-        path = os.path.join(self.tmp, "map.svg")
-        status, _, err = run("memmap", design, cpu, "--svg", path, *filters)
-        self.assertEqual(status, 0, err)
-        with open(path, encoding="utf-8") as f:
-            self.assertTrue(f.read().startswith("<?xml"))
-        return ET.parse(path).getroot()
-
+class Html(PictureTest):
     def html_of(self, design):
         path = os.path.join(self.tmp, "report.html")
         status, _, err = run("report", design, "--html", path)
