@@ -15,33 +15,44 @@ namespace Tool {
 namespace {
 
 // The bytes of every input that cannot be read twice (standard input, a FIFO, a device), by the
-// name the user gave, for the rest of the run.
+// name the user gave, for the rest of the run. Each input has a lock of its own: a second use of
+// a name waits for its first read, while other inputs are read at the same time.
 class ReadOnceInputs {
 public:
-    // The load of name; read(kept) loads it the first time, appending what it reads to kept.
+    // The load of name; read(options) loads it the first time, appending what it reads to
+    // options.keptBytes.
     template <class Read>
     boost::shared_ptr<const DescriptionView> load(const std::string& name,
                                                   const DescriptionLoadOptions& options,
                                                   std::shared_ptr<const std::string>& bytes,
                                                   Read read) {
-        std::lock_guard<std::mutex> lock(m_mutex);  // a second use waits for the first read
-        auto found = m_bytes.find(name);
-        if (found != m_bytes.end()) {
-            bytes = found->second;
+        std::shared_ptr<Input> input;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            std::shared_ptr<Input>& slot = m_inputs[name];
+            if (!slot) slot = std::make_shared<Input>();
+            input = slot;
+        }
+        std::lock_guard<std::mutex> lock(input->mutex);
+        if (input->bytes) {
+            bytes = input->bytes;
             return DescriptionView::loadBytes(bytes->data(), bytes->size(), options);
         }
         auto kept = std::make_shared<std::string>();
         DescriptionLoadOptions reading = options;
         reading.keptBytes = kept.get();
         boost::shared_ptr<const DescriptionView> view = read(reading);
-        bytes = kept;
-        m_bytes.emplace(name, kept);
+        bytes = input->bytes = kept;
         return view;
     }
 
 private:
+    struct Input {
+        std::mutex mutex;
+        std::shared_ptr<const std::string> bytes;  // null until the first read is done
+    };
     std::mutex m_mutex;
-    std::map<std::string, std::shared_ptr<const std::string> > m_bytes;
+    std::map<std::string, std::shared_ptr<Input> > m_inputs;
 };
 
 ReadOnceInputs& readOnceInputs() {
