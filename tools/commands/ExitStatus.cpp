@@ -8,10 +8,10 @@ namespace Tool {
 namespace {
 
 const char* const LOADS = "success";
-const char* const DOES_NOT_LOAD = "the file does not load or cannot be read";
-const char* const USAGE =
-    "a usage error: an unknown command or option, a bad option value, a module name the design "
-    "does not hold";
+const char* const DOES_NOT_LOAD =
+    "the file does not load or cannot be read, memory runs out, or standard output cannot be "
+    "written";
+const char* const USAGE = "a usage error";
 
 typedef std::map<std::string, std::vector<ExitStatusMeaning> > Table;
 
@@ -21,20 +21,21 @@ const Table& table() {
          {{EXIT_OK, LOADS},
           {EXIT_FAILED,
            "the file or the design fails: it does not load or cannot be read, lint reported an "
-           "error, gen refuses the design, params --value names a parameter that is not set, or "
-           "an output cannot be written"},
+           "error, gen refuses the design, params --value names a parameter that is not set, an "
+           "output or standard output cannot be written, or memory runs out"},
           {EXIT_USAGE,
            "a usage error: an unknown command or option, a bad option value, a module name the "
-           "design does not hold, or a module that is not a processor where one is needed"}}},
+           "design does not hold, a module that is not a processor where one is needed, or an "
+           "output that is the input"}}},
         {"check",
          {{EXIT_OK, "every file loads"},
-          {EXIT_FAILED, "a file does not load or cannot be read"},
-          {EXIT_USAGE, "a usage error"}}},
-        {"info", {{EXIT_OK, LOADS}, {EXIT_FAILED, DOES_NOT_LOAD}, {EXIT_USAGE, "a usage error"}}},
-        {"modules",
-         {{EXIT_OK, LOADS}, {EXIT_FAILED, DOES_NOT_LOAD}, {EXIT_USAGE, "a usage error"}}},
-        {"processors",
-         {{EXIT_OK, LOADS}, {EXIT_FAILED, DOES_NOT_LOAD}, {EXIT_USAGE, "a usage error"}}},
+          {EXIT_FAILED,
+           "a file does not load or cannot be read, memory runs out, or standard output cannot "
+           "be written"},
+          {EXIT_USAGE, USAGE}}},
+        {"info", {{EXIT_OK, LOADS}, {EXIT_FAILED, DOES_NOT_LOAD}, {EXIT_USAGE, USAGE}}},
+        {"modules", {{EXIT_OK, LOADS}, {EXIT_FAILED, DOES_NOT_LOAD}, {EXIT_USAGE, USAGE}}},
+        {"processors", {{EXIT_OK, LOADS}, {EXIT_FAILED, DOES_NOT_LOAD}, {EXIT_USAGE, USAGE}}},
         {"peripherals",
          {{EXIT_OK, LOADS},
           {EXIT_FAILED, DOES_NOT_LOAD},
@@ -42,35 +43,47 @@ const Table& table() {
         {"params",
          {{EXIT_OK, LOADS},
           {EXIT_FAILED,
-           "the file does not load or cannot be read, or with --value a named "
-           "parameter is not set"},
+           "the file does not load or cannot be read, with --value a named parameter is not "
+           "set, memory runs out, or standard output cannot be written"},
           {EXIT_USAGE, "a usage error, or INSTANCE is no module of the design"}}},
         {"memmap",
          {{EXIT_OK, LOADS},
           {EXIT_FAILED,
-           "the file does not load or cannot be read, or the --svg output cannot be written"},
-          {EXIT_USAGE, "a usage error, or CPU is no processor of the design"}}},
-        {"debug", {{EXIT_OK, LOADS}, {EXIT_FAILED, DOES_NOT_LOAD}, {EXIT_USAGE, "a usage error"}}},
+           "the file does not load or cannot be read, the --svg output or standard output cannot "
+           "be written, or memory runs out"},
+          {EXIT_USAGE,
+           "a usage error, CPU is no processor of the design, or the --svg output is the input"}}},
+        {"debug", {{EXIT_OK, LOADS}, {EXIT_FAILED, DOES_NOT_LOAD}, {EXIT_USAGE, USAGE}}},
         {"report",
          {{EXIT_OK, LOADS},
           {EXIT_FAILED,
-           "the file does not load or cannot be read, or the --html output cannot be written"},
-          {EXIT_USAGE, "a usage error"}}},
+           "the file does not load or cannot be read, the --html output or standard output "
+           "cannot be written, or memory runs out"},
+          {EXIT_USAGE, "a usage error, or the --html output is the input"}}},
         {"diff",
          {{EXIT_SAME, "no differences"},
           {EXIT_DIFFERENT, "differences"},
-          {EXIT_TROUBLE, "trouble: a file does not load or cannot be read, or a usage error"}}},
+          {EXIT_TROUBLE,
+           "trouble: a file does not load or cannot be read, memory runs out, standard output "
+           "cannot be written, or a usage error"}}},
         {"lint",
          {{EXIT_OK, "no error reported (warnings and notes allowed)"},
-          {EXIT_FAILED, "an error was reported (a file that does not load included)"},
-          {EXIT_USAGE, "a usage error (an unknown check name included)"}}},
+          {EXIT_FAILED,
+           "an error was reported (a file that does not load included), the --sarif output or "
+           "standard output cannot be written, or memory runs out"},
+          {EXIT_USAGE,
+           "a usage error (an unknown check name included), or the --sarif output is an "
+           "input"}}},
         {"gen",
          {{EXIT_OK, "every output written"},
           {EXIT_FAILED,
            "the file does not load or cannot be read, gen refuses the design (two names that "
            "become one symbol, overlapping memory, a range that ends below its base, a name no C "
-           "identifier can begin with, no processor), or an output cannot be written"},
-          {EXIT_USAGE, "a usage error, or a --processor that is no processor of the design"}}},
+           "identifier can begin with, no processor), an output cannot be written, or memory "
+           "runs out"},
+          {EXIT_USAGE,
+           "a usage error, a --processor that is no processor of the design, or an output that "
+           "is the input or another output"}}},
     };
     return statuses;
 }

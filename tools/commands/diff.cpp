@@ -23,6 +23,7 @@ public:
         addJsonFlag(sub, json_);
         sub.footer("JSON Schema of --json: " + installedDocument("diff.schema.json") + ".");
     }
+    int troubleStatus() const override { return EXIT_TROUBLE; }
     int run(const GlobalOptions& global) override {
         LoadResult before = loadDescription(oldFile_);
         LoadResult after = loadDescription(newFile_);

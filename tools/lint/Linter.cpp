@@ -1,6 +1,7 @@
 #include "lint/Linter.h"
 
 #include <exception>
+#include <new>
 #include <set>
 
 #include "design/LoadDiagnostics.h"
@@ -66,8 +67,9 @@ FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
         sortByPosition(result.diagnostics);
         if (loaded.bytes)
             result.sourceLines = sourceLines(*loaded.bytes, linesOf(result.diagnostics));
+    } catch (const std::bad_alloc&) {
+        throw;  // the tool's failure, said once by main
     } catch (const std::exception& e) {
-        // Memory ran out: say so for this file and go on with the others.
         result.diagnostics.clear();
         result.sourceLines.clear();
         result.diagnostics.push_back(loadError(std::string("cannot be checked: ") + e.what()));

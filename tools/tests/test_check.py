@@ -37,7 +37,7 @@ class EveryFile(unittest.TestCase):
         self.assertEqual(out, "%s: ok\n%s: ok\n<stdin>: ok\n" % (fifo, fifo))
 
 
-    def test_standard_input_is_read_from_where_it_stands_or_says_why_not(self):
+    def test_standard_input_is_read_from_where_it_stands(self):
         text = read(DUAL)
         with tempfile.TemporaryFile("w+", encoding="utf-8") as f:
             f.write("garbage" + text)
@@ -47,8 +47,9 @@ class EveryFile(unittest.TestCase):
         self.assertEqual((p.returncode, p.stdout, p.stderr), (0, "<stdin>: ok\n" * 2, ""))
         p = subprocess.run([TOOL, "check", "-"], capture_output=True, text=True, timeout=60,
                            preexec_fn=lambda: os.close(0))
+        # main holds the standard descriptors open (on /dev/null): a closed input reads as empty.
         self.assertEqual((p.returncode, p.stdout), (1, ""))
-        self.assertEqual(p.stderr, "tarvo-hwdb: cannot read <stdin>: Bad file descriptor\n")
+        self.assertEqual(p.stderr, "<stdin>:1:1: no element found (ERROR_NOT_WELL_FORMED)\n")
 
 
 class JsonOutput(unittest.TestCase):
