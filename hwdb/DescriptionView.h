@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "hwdb/DebugVocabulary.h"
 #include "hwdb/LoadReport.h"
 #include "hwdb/MemoryClass.h"
 #include "hwdb/ModuleElements.h"
@@ -125,8 +126,9 @@ private:
     std::unordered_map<std::string_view, std::size_t> m_firstByInstance;
 };
 
-// Also reached through this header: the memory class of a module type without a description
-// (classifyMemoryType of hwdb/MemoryClass.h), an element's attributes (XmlElement::getAttribute,
+// Also reached through this header: the debug topology's vocabulary (hwdb/DebugVocabulary.h),
+// the memory class of a module type without a description (classifyMemoryType of
+// hwdb/MemoryClass.h), an element's attributes (XmlElement::getAttribute,
 // and attributeOrEmpty of hwdb/ModuleElements.h) and the library's number conversion (Str2UInt,
 // Str2Int of platform/NumberConversion.h), as the queries read numbers.
 

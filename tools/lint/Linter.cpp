@@ -14,6 +14,18 @@ namespace Tool {
 
 namespace {
 
+// The code of each family of checks over a loaded design, in the order they run.
+struct FamilyCode {
+    CheckFamily family;
+    void (*run)(const LintDesign&, Reporter&);
+};
+const FamilyCode FAMILIES[] = {
+    {CheckFamily::Modules, checkModules},
+    {CheckFamily::AddressRanges, checkAddressRanges},
+    {CheckFamily::Buses, checkBuses},
+    {CheckFamily::DebugTopology, checkDebugTopology},
+};
+
 // The load's reason as a diagnostic: at the parse error or the element that broke a load rule,
 // the load code last; a file that cannot be read has no place and no code.
 Diagnostic loadError(const LoadFailure& failure) {
@@ -59,10 +71,8 @@ FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
         } else {
             LintDesign design(*loaded.view);
             Reporter reporter(settings, result.diagnostics);
-            checkModules(design, reporter);
-            checkAddressRanges(design, reporter);
-            checkBuses(design, reporter);
-            checkDebugTopology(design, reporter);
+            for (const FamilyCode& f : FAMILIES)
+                if (settings.anyEnabled(f.family)) f.run(design, reporter);
         }
         sortByPosition(result.diagnostics);
         if (loaded.bytes)
