@@ -163,12 +163,12 @@ void generate(const LoadResult& loaded, const std::string& path,
     try {
         checkHeader(renderCHeader(model, options));
     } catch (const ToolError& e) {
-        FUZZ_CHECK(e.status == EXIT_FAILURE_TO_LOAD && std::strchr(e.what(), '\n') == nullptr);
+        FUZZ_CHECK(e.status == EXIT_FAILED && std::strchr(e.what(), '\n') == nullptr);
     }
     try {
         checkLinker(renderLinkerRegions(model));
     } catch (const ToolError& e) {
-        FUZZ_CHECK(e.status == EXIT_FAILURE_TO_LOAD && std::strchr(e.what(), '\n') == nullptr);
+        FUZZ_CHECK(e.status == EXIT_FAILED && std::strchr(e.what(), '\n') == nullptr);
     }
     const nlohmann::json document = nlohmann::json::parse(renderJsonExport(model));
     FUZZ_CHECK(document.at("schema_version") == EXPORT_SCHEMA_VERSION);

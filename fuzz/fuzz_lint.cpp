@@ -50,6 +50,34 @@ void checkPositions(const XmlElement& root, const XmlPositions& positions, std::
     FUZZ_CHECK(elements == positions.size());
 }
 
+// The load of the bytes held in memory gives what the load of the file gave: the same code,
+// parse error, version and positions.
+void checkBytesLoad(const std::uint8_t* data, std::size_t size, const LoadReport& fromFile,
+                    const XmlPositions& filePositions) {
+    XmlPositions positions;
+    LoadReport report;
+    const QuillonHwDbImp imp(reinterpret_cast<const char*>(data), size, &report, &positions);
+    FUZZ_CHECK(report.code == fromFile.code);
+    FUZZ_CHECK(report.parseError.failed == fromFile.parseError.failed);
+    FUZZ_CHECK(report.parseError.line == fromFile.parseError.line);
+    FUZZ_CHECK(report.parseError.column == fromFile.parseError.column);
+    FUZZ_CHECK(report.formatVersion == fromFile.formatVersion);
+    FUZZ_CHECK(positions.size() == filePositions.size());
+    const XmlElement* root = imp.documentElement();
+    if (!root) return;
+    std::vector<const XmlElement*> pending(1, root);
+    std::size_t compared = 0;
+    while (!pending.empty() && compared < 4096) {
+        const XmlElement* e = pending.back();
+        pending.pop_back();
+        const XmlPosition a = positions.of(*root, *e), b = filePositions.of(*root, *e);
+        FUZZ_CHECK(a.line == b.line && a.column == b.column);
+        ++compared;
+        const XmlElementList children = e->getChildren();
+        pending.insert(pending.end(), children.begin(), children.end());
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -63,12 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadReport report;
     QuillonHwDbImp imp(file.path().c_str(), &report, &positions);
     FUZZ_CHECK(report.code == plain.code);  // positions never change what loads
+    checkBytesLoad(data, size, report, positions);
     if (imp.documentElement()) checkPositions(*imp.documentElement(), positions, lines);
 
     CheckSettings settings;
     std::string problem;
     FUZZ_CHECK(settings.apply("error", &problem));
-    const FileDiagnostics result = lintFile(file.path(), settings);
+    const FileDiagnostics result = lintFile(file.path(), settings, true);
     FUZZ_CHECK(imp.IsLoaded() || result.diagnostics.size() == 1);
     for (const Diagnostic& d : result.diagnostics) {
         FUZZ_CHECK(findCheck(d.check) != nullptr);

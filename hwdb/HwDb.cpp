@@ -95,19 +95,14 @@ StringList HwDb::GetDebugConnectedProcessors(const StringBase& debugInstance) co
     return m_imp->GetDebugConnectedProcessors(debugInstance);
 }
 
-boost::shared_ptr<HwDb> createWithReport(const StringBase& path, LoadReport& report,
-                                         const QuillonHwDbImp** loaded) {
-    if (loaded) *loaded = nullptr;
+boost::shared_ptr<HwDb> createWithReport(const StringBase& path, LoadReport& report) {
     try {
         std::unique_ptr<QuillonHwDbImp> imp(new QuillonHwDbImp(path, &report));
         if (!imp->IsLoaded()) return boost::shared_ptr<HwDb>();
         // The facade's storage is allocated before imp is released to it, and shared_ptr
         // deletes what it was given when its own allocation fails: nothing leaks, nothing is
         // freed twice.
-        const QuillonHwDbImp* behind = imp.get();
-        boost::shared_ptr<HwDb> db(new HwDb(imp.release()));
-        if (loaded) *loaded = behind;
-        return db;
+        return boost::shared_ptr<HwDb>(new HwDb(imp.release()));
     } catch (const std::bad_alloc&) {
         report.code = HwDb::ERROR_NOT_WELL_FORMED;
         report.parseError.failed = true;

@@ -14,8 +14,6 @@
 
 namespace TarvoHwDb {
 
-class QuillonHwDbImp;
-
 // The one layout rule (TarvoHwDb/FormatVersion.h), under the name the tools use.
 inline bool isFlatLayoutVersion(const char* version) {
     return IsFlatLayoutVersion(version);
@@ -36,10 +34,9 @@ struct LoadReport {
 
 // Loads the description at path as CreateHwDb does, keeping everything the load found out in
 // report: the database, or an empty pointer when report.code is not ERROR_NONE. Memory running
-// out is code 1 with report.parseError.outOfMemory, never an exception. With imp given, *imp
-// is the implementation behind the database (null when it did not load).
-boost::shared_ptr<HwDb> createWithReport(const StringBase& path, LoadReport& report,
-                                         const QuillonHwDbImp** imp = nullptr);
+// out is code 1 with report.parseError.outOfMemory, never an exception. (The tools load
+// through hwdb/DescriptionView.h.)
+boost::shared_ptr<HwDb> createWithReport(const StringBase& path, LoadReport& report);
 
 }  // namespace TarvoHwDb
 

@@ -8,23 +8,46 @@
 
 namespace TarvoHwDb {
 
+namespace {
+
+// The reader of the file at path.
+auto fileReader(const StringBase& path, std::string* keptBytes = nullptr) {
+    return [&path, keptBytes](XmlReadOptions& options, XmlReadError* error) {
+        options.keptBytes = keptBytes;
+        return XmlReader::readFile(path.c_str(), true, options, error);
+    };
+}
+
+}  // namespace
+
 QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, unsigned* error)
     : loaded(false), flat(false) {
     LoadReport report;
-    load(path, report);
+    load(report, nullptr, fileReader(path));
     if (error) *error = report.code;
 }
 
 QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, LoadReport* report)
     : loaded(false), flat(false) {
     LoadReport scratch;
-    load(path, report ? *report : scratch);
+    load(report ? *report : scratch, nullptr, fileReader(path));
 }
 
-QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, LoadReport* report, XmlPositions* positions)
+QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, LoadReport* report, XmlPositions* positions,
+                               std::string* keptBytes)
     : loaded(false), flat(false) {
     LoadReport scratch;
-    load(path, report ? *report : scratch, positions);
+    load(report ? *report : scratch, positions, fileReader(path, keptBytes));
+}
+
+QuillonHwDbImp::QuillonHwDbImp(const char* data, std::size_t size, LoadReport* report,
+                               XmlPositions* positions)
+    : loaded(false), flat(false) {
+    LoadReport scratch;
+    load(report ? *report : scratch, positions,
+         [data, size](XmlReadOptions& options, XmlReadError* error) {
+             return XmlReader::readBuffer(data, size, true, options, error);
+         });
 }
 
 QuillonHwDbImp::~QuillonHwDbImp() {}
@@ -37,9 +60,10 @@ XmlReadOptions QuillonHwDbImp::readOptions() {
 
 // Memory running out is code 1, whatever step it hits: what was built goes, and the report
 // says why without needing memory of its own.
-void QuillonHwDbImp::load(const StringBase& path, LoadReport& report, XmlPositions* positions) {
+template <class Read>
+void QuillonHwDbImp::load(LoadReport& report, XmlPositions* positions, Read read) {
     try {
-        check(path, report, positions);
+        check(report, positions, read);
     } catch (const std::bad_alloc&) {
         root.reset();
         loaded = false;
@@ -50,11 +74,12 @@ void QuillonHwDbImp::load(const StringBase& path, LoadReport& report, XmlPositio
 }
 
 // The checks run in a fixed order and the first that fails decides the code.
-void QuillonHwDbImp::check(const StringBase& path, LoadReport& report, XmlPositions* positions) {
+template <class Read>
+void QuillonHwDbImp::check(LoadReport& report, XmlPositions* positions, Read read) {
     report = LoadReport();
     XmlReadOptions options = readOptions();
     options.positions = positions;
-    root = XmlReader::readFile(path.c_str(), true, options, &report.parseError);
+    root = read(options, &report.parseError);
     if (!root) return;
     const char* version = root->getAttribute("QLNVERSION");
     report.hasFormatVersion = version != nullptr;

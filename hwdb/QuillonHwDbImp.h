@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "hwdb/LoadReport.h"
+#include "hwdb/MemoryClass.h"
 #include "platform/XmlDocument.h"
 #include "platform/XmlReader.h"
 
@@ -25,11 +26,6 @@ inline bool isExactly(const char* text, const char* word) {
     return text && std::strcmp(text, word) == 0;
 }
 
-// The memory class of a memory-controller module type (MemoryClassification.cpp): "BRAM",
-// "EXT_DRAM", "EXT_SRAM_FLASH" or "OTHER". It depends on nothing of a description, so the
-// library's own tools may ask it without one.
-StringBase classifyMemoryType(const StringBase& modType);
-
 class QuillonHwDbImp : public HwDbImp {
 public:
     // Loads the description at path; *error (when given) receives the load code. Running out
@@ -39,8 +35,13 @@ public:
     // version and layout).
     QuillonHwDbImp(const StringBase& path, LoadReport* report);
     // The same, with the start-tag position of every element kept in *positions (for the tool's
-    // diagnostics; the other constructors record none).
-    QuillonHwDbImp(const StringBase& path, LoadReport* report, XmlPositions* positions);
+    // diagnostics; the other constructors record none), and every byte read appended to
+    // *keptBytes when given.
+    QuillonHwDbImp(const StringBase& path, LoadReport* report, XmlPositions* positions,
+                   std::string* keptBytes = nullptr);
+    // The same for a description held in memory: the code, report and positions that the load
+    // of a file holding these bytes gives.
+    QuillonHwDbImp(const char* data, std::size_t size, LoadReport* report, XmlPositions* positions);
     ~QuillonHwDbImp() override;
 
     bool IsLoaded() const override;
@@ -85,8 +86,12 @@ public:
     static XmlReadOptions readOptions();
 
 private:
-    void load(const StringBase& path, LoadReport& report, XmlPositions* positions = nullptr);
-    void check(const StringBase& path, LoadReport& report, XmlPositions* positions);
+    // Reads the tree with read(options, error), then checks it; read is the file's or the
+    // bytes' reader.
+    template <class Read>
+    void load(LoadReport& report, XmlPositions* positions, Read read);
+    template <class Read>
+    void check(LoadReport& report, XmlPositions* positions, Read read);
     // The matches of a path template (platform/XmlQuery.h) on the document element, the
     // caller's names in the places of its markers as values, never as path syntax;
     // matchesAny stops at the first.

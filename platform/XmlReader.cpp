@@ -330,6 +330,9 @@ boost::shared_ptr<XmlElement> readFileOrThrow(const char* path, bool index,
             options.positions->noteFirstBytes(static_cast<const char*>(buffer),
                                               static_cast<std::size_t>(n));
         total += static_cast<std::size_t>(n);
+        if (options.keptBytes)
+            options.keptBytes->append(static_cast<const char*>(buffer),
+                                      static_cast<std::size_t>(n));
         if (total > MAX_DOCUMENT_BYTES) {
             recordMessage("file too large", error);
             return none;

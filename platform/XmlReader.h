@@ -30,6 +30,9 @@ struct XmlReadOptions {
     std::size_t textBudget = XmlDocument::MAX_BYTES;
     // When given, receives the start-tag position of every element, in document order.
     XmlPositions* positions = nullptr;
+    // When given, readFile appends every byte it reads to it, so that a tool that shows source
+    // lines never reads the input twice (a FIFO or standard input cannot be read again).
+    std::string* keptBytes = nullptr;
 };
 
 class XmlReader {

@@ -14,15 +14,13 @@
 #include <new>
 
 #include "commands/Command.h"
+#include "commands/CommandSupport.h"
 #include "commands/ProcessBoundary.h"
+#include "output/DidYouMean.h"
 
 using namespace TarvoHwDb::Tool;
 
 namespace {
-
-const char* const EXIT_CODES =
-    "Exit status: 0 success, 1 a file that does not load (or an output that cannot be written),\n"
-    "2 a usage error (unknown command or option, or a name the design does not hold).";
 
 std::string oneLine(std::string text) {
     for (char& c : text)
@@ -46,9 +44,16 @@ bool looksLikePath(const std::string& word) {
            stat(word.c_str(), &st) == 0;
 }
 
+std::vector<std::string> commandNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+        names.push_back(sub->get_name());
+    return names;
+}
+
 bool isCommand(const CLI::App& app, const std::string& word) {
-    return !app.get_subcommands([&](const CLI::App* sub) { return sub->get_name() == word; })
-                .empty();
+    const std::vector<std::string> names = commandNames(app);
+    return std::find(names.begin(), names.end(), word) != names.end();
 }
 
 // "tarvo-hwdb design.xml" is the report on that design; any other first word that is not an
@@ -59,8 +64,8 @@ bool argumentsFor(const CLI::App& app, int argc, char** argv, std::vector<std::s
     if (word && !isCommand(app, args[0]) && looksLikePath(args[0]))
         args.insert(args.begin(), "report");
     if (word && !isCommand(app, args[0])) {
-        std::cerr << "tarvo-hwdb: unknown command '" << oneLine(args[0])
-                  << "' (see tarvo-hwdb --help)\n";
+        std::cerr << "tarvo-hwdb: unknown command '" << oneLine(args[0]) << "'"
+                  << didYouMean(args[0], commandNames(app)) << " (see tarvo-hwdb --help)\n";
         return false;
     }
     std::reverse(args.begin(), args.end());
@@ -105,6 +110,13 @@ int printCompletionWords(CLI::App& app) {
     return EXIT_OK;
 }
 
+// The help that a parse error points at: the command's when one was given.
+std::string helpFor(CLI::App& app) {
+    std::vector<CLI::App*> given = app.get_subcommands();
+    return given.empty() ? std::string("tarvo-hwdb --help")
+                         : "tarvo-hwdb " + given.front()->get_name() + " --help";
+}
+
 bool wantColour(const std::string& when) {
     if (when == "always") return true;
     if (when == "never") return false;
@@ -122,19 +134,22 @@ int runTool(int argc, char** argv, int* trouble) {
         "tarvo-hwdb"};
     app.set_version_flag("--version", std::string("tarvo-hwdb ") + TARVOHWDB_VERSION_STRING);
     app.add_option("--color", colourWhen, "colours on a terminal: auto, always or never")
-        ->check(CLI::IsMember({"auto", "always", "never"}));
+        ->check(oneOf({"auto", "always", "never"}));
     app.require_subcommand(1);
-    app.footer(std::string("Run 'tarvo-hwdb COMMAND --help' for a command's options.\n") +
-               "'tarvo-hwdb FILE' is 'tarvo-hwdb report FILE'.\n" + EXIT_CODES);
 
     std::vector<std::unique_ptr<Command> > commands = makeCommands();
     std::vector<CLI::App*> subcommands;
     for (const std::unique_ptr<Command>& c : commands) {
         CLI::App* sub = app.add_subcommand(c->name(), c->summary());
-        sub->footer(EXIT_CODES);
         c->configure(*sub);
+        const std::string own = sub->get_footer();
+        sub->footer((own.empty() ? "" : own + "\n") + exitStatusHelp(c->name()));
         subcommands.push_back(sub);
     }
+
+    // After the commands, which would take it over as their own.
+    app.footer(std::string("Run 'tarvo-hwdb COMMAND --help' for a command's options.\n") +
+               "'tarvo-hwdb FILE' is 'tarvo-hwdb report FILE'.\n" + exitStatusHelp(""));
 
     if (argc == 2 && std::string(argv[1]) == "--completion-words") return printCompletionWords(app);
 
@@ -144,7 +159,7 @@ int runTool(int argc, char** argv, int* trouble) {
         app.parse(args);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
-        std::cerr << "tarvo-hwdb: " << oneLine(e.what()) << " (see tarvo-hwdb --help)\n";
+        std::cerr << "tarvo-hwdb: " << oneLine(e.what()) << " (see " << helpFor(app) << ")\n";
         return EXIT_USAGE;
     }
     GlobalOptions global;
@@ -186,7 +201,7 @@ int main(int argc, char** argv) {
     prepareForOutOfMemory();
     static StandardOutputBuffer out;
     std::streambuf* const original = std::cout.rdbuf(&out);
-    int trouble = EXIT_FAILURE_TO_LOAD;
+    int trouble = EXIT_FAILED;
     int status;
     // Memory running out anywhere (load, model, render, output) ends here, once.
     try {

@@ -10,8 +10,7 @@
 
 #include "Bindings.h"
 #include "Conversions.h"
-#include "hwdb/ModuleElements.h"
-#include "hwdb/QuillonHwDbImp.h"
+#include "hwdb/DescriptionView.h"
 
 namespace py = pybind11;
 using TarvoHwDb::AddrRange;
@@ -24,9 +23,8 @@ namespace tarvo_hwdb_python {
 namespace {
 
 struct Database {
+    boost::shared_ptr<const TarvoHwDb::DescriptionView> view;  // the elements behind db
     boost::shared_ptr<const HwDb> db;
-    const TarvoHwDb::QuillonHwDbImp* imp;  // owned by db; reaches the element tree
-    bool flatLayout;
     FsPath path;
 };
 
@@ -54,29 +52,28 @@ py::object fpga(const Database& d) {
 }
 
 const char* layout(const Database& d) {
-    return d.flatLayout ? "flat" : "grouped";
+    return d.view->flatLayout() ? "flat" : "grouped";
 }
 
 // The module loads with the load report, as the command-line tool does, so that a file that
 // does not parse keeps the parser's line, column and message. Memory running out is Python's
 // MemoryError.
 py::tuple load(const FsPath& path) {
-    TarvoHwDb::LoadReport report;
-    boost::shared_ptr<HwDb> db;
-    const TarvoHwDb::QuillonHwDbImp* imp = nullptr;
+    boost::shared_ptr<const TarvoHwDb::DescriptionView> view;
     {
         py::gil_scoped_release withoutGil;
-        db = TarvoHwDb::createWithReport(path.bytes, report, &imp);
+        view = TarvoHwDb::DescriptionView::load(path.bytes.c_str(),
+                                                TarvoHwDb::DescriptionLoadOptions());
     }
+    const TarvoHwDb::LoadReport& report = view->report();
     if (report.parseError.outOfMemory) throw std::bad_alloc();
-    if (!db) {
+    if (!view->loaded()) {
         const TarvoHwDb::XmlReadError& e = report.parseError;
         py::object where = py::none();
         if (e.failed && e.line > 0) where = py::make_tuple(e.line, e.column, py::str(e.message));
         return py::make_tuple(py::none(), loadCode(report.code), where);
     }
-    return py::make_tuple(Database{db, imp, report.flatLayout, path}, loadCode(report.code),
-                          py::none());
+    return py::make_tuple(Database{view, view->db(), path}, loadCode(report.code), py::none());
 }
 
 // Every parameter of the first module named instance exactly, in document order: PARAMETER
@@ -86,22 +83,21 @@ py::dict parameters(const Database& d, const std::string& instance) {
     std::vector<std::pair<const char*, const char*> > found;
     {
         py::gil_scoped_release withoutGil;
-        const TarvoHwDb::XmlElement* root = d.imp->documentElement();
-        const TarvoHwDb::XmlElement* module =
-            root ? TarvoHwDb::findModuleElement(*root, instance) : nullptr;
-        if (module)
-            TarvoHwDb::forEachParameterElement(
-                *module, d.flatLayout, [&found](const TarvoHwDb::XmlElement& p) {
-                    found.emplace_back(TarvoHwDb::attributeOrEmpty(p, "NAME"),
-                                       TarvoHwDb::attributeOrEmpty(p, "VALUE"));
-                });
+        const TarvoHwDb::DescriptionModule* module = d.view->findModule(instance);
+        if (module) {
+            const auto elements = d.view->parameters(*module);
+            const std::vector<bool> shadowed =
+                TarvoHwDb::DescriptionView::shadowedParameters(elements);
+            for (std::size_t i = 0; i < elements.size(); ++i)
+                if (!shadowed[i])
+                    found.emplace_back(TarvoHwDb::attributeOrEmpty(*elements[i], "NAME"),
+                                       TarvoHwDb::attributeOrEmpty(*elements[i], "VALUE"));
+        }
     }
-    // The first value of a name wins, as parameter() answers it.
+    // The first value of a name, as parameter() answers it.
     py::dict result;
-    for (const auto& p : found) {
-        py::object key = py::cast(StringBase(p.first));
-        if (!result.contains(key)) result[key] = py::cast(StringBase(p.second));
-    }
+    for (const auto& p : found)
+        result[py::cast(StringBase(p.first))] = py::cast(StringBase(p.second));
     return result;
 }
 
@@ -109,7 +105,9 @@ py::object isValid(const FsPath& path) {
     TarvoHwDb::LoadReport report;
     {
         py::gil_scoped_release withoutGil;
-        TarvoHwDb::createWithReport(path.bytes, report);
+        report = TarvoHwDb::DescriptionView::load(path.bytes.c_str(),
+                                                  TarvoHwDb::DescriptionLoadOptions())
+                     ->report();
     }
     if (report.parseError.outOfMemory) throw std::bad_alloc();
     return loadCode(report.code);

@@ -42,3 +42,11 @@ echo "installed tool: $tool_out"
 for file in share/bash-completion/completions/tarvo-hwdb share/man/man1/tarvo-hwdb.1; do
   [[ -s $prefix/$file ]] || { echo "not installed: $file" >&2; exit 1; }
 done
+# The documents that --help and the man page name, where they name them.
+for file in README.md checks.md lint.schema.json diff.schema.json gen-export.schema.json; do
+  [[ -s $prefix/share/doc/tarvo-hwdb/$file ]] || { echo "not installed: share/doc/tarvo-hwdb/$file" >&2; exit 1; }
+done
+docs=$(cd "$prefix/share/doc/tarvo-hwdb" && pwd -P)
+"$prefix/bin/tarvo-hwdb" lint --help | grep -qF "$docs/checks.md" ||
+  { echo "lint --help does not name $docs/checks.md" >&2; exit 1; }
+echo "installed documents: $docs"

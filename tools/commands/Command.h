@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "commands/ExitStatus.h"
+
 namespace TarvoHwDb {
 namespace Tool {
 
-enum ExitStatus { EXIT_OK = 0, EXIT_FAILURE_TO_LOAD = 1, EXIT_USAGE = 2 };
-
-// A usage mistake or a file that does not load; main prints it as one line on stderr.
+// A usage mistake or a file that does not load; main prints it as one line on stderr, the
+// tool's name in front of a usage error.
 struct ToolError : std::runtime_error {
     ToolError(ExitStatus s, const std::string& message) : std::runtime_error(message), status(s) {}
     ExitStatus status;
@@ -38,7 +39,7 @@ public:
     // Runs after a successful parse; returns the exit status or throws ToolError.
     virtual int run(const GlobalOptions& global) = 0;
     // The status when the tool itself fails (out of memory, standard output lost).
-    virtual int troubleStatus() const { return EXIT_FAILURE_TO_LOAD; }
+    virtual int troubleStatus() const { return EXIT_FAILED; }
 };
 
 // Every command of the tool, in the order --help lists them.

@@ -17,19 +17,28 @@ namespace Tool {
 
 // The loaded description, or ToolError(1) with the one-line reason it does not load.
 boost::shared_ptr<HwDb> openDescription(const std::string& path);
-// The same, with the load report and the implementation behind the database.
+// The same, with the load report and the view of the description.
 LoadResult openLoaded(const std::string& path);
 
 // ToolError(2) when a name from the command line cannot be put into a query.
 void requireQueryable(const std::string& text, const char* what);
 // ToolError(2) unless instance is queryable and names a module of the design exactly.
 void requireModule(const HwDb& db, const std::string& file, const std::string& instance);
-// The same, and ToolError(2) when that module is not a processor.
+// ToolError(2) unless instance names a processor of the design exactly; the message names the
+// processors there are, and the closest when the name looks mistyped.
 void requireProcessor(const HwDb& db, const std::string& file, const std::string& instance);
+
+// A CLI11 check that an option's value is one of names; its error names them, and the closest
+// when the value looks mistyped.
+CLI::Validator oneOf(const std::vector<std::string>& names);
 
 // Writes content to path ("-": stdout) as OutputFile writes (output/OutputFile.h), so a failed
 // write never leaves a half-written file; ToolError(1) when it cannot be written.
 void writeOutput(const std::string& path, std::string content);
+
+// Where the installed document name is (checks.md, the JSON Schemas, README.md): in
+// share/doc/tarvo-hwdb/ beside the tool's own prefix, else under the prefix it was built for.
+std::string installedDocument(const std::string& name);
 
 // The --json flag every query command takes.
 void addJsonFlag(CLI::App& sub, bool& json);

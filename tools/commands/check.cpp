@@ -29,11 +29,11 @@ public:
                 std::cout << sourceName(path) << ": " << style.green("ok") << "\n";
             } else {
                 std::cout.flush();
-                std::cerr << describeLoadFailure(path, r) << "\n";
+                std::cerr << loadFailureLine(r) << "\n";
             }
         }
         if (json_) writeJson(std::cout, results, global.pretty);
-        return allLoad ? EXIT_OK : EXIT_FAILURE_TO_LOAD;
+        return allLoad ? EXIT_OK : EXIT_FAILED;
     }
 
 private:
@@ -42,7 +42,7 @@ private:
                                 {"ok", bool(r.db)},
                                 {"code", r.report.code},
                                 {"code_name", r.report.codeName()}};
-        if (!r.db) entry["message"] = describeLoadFailure(path, r);
+        if (!r.db) entry["message"] = loadFailureMessage(r);
         if (r.report.parseError.failed && r.report.parseError.line > 0) {
             entry["line"] = r.report.parseError.line;
             entry["column"] = r.report.parseError.column;

@@ -8,10 +8,6 @@ namespace TarvoHwDb {
 namespace Tool {
 namespace {
 
-const int EXIT_SAME = 0;
-const int EXIT_DIFFERENT = 1;
-const int EXIT_TROUBLE = 2;
-
 class DiffCommand : public Command {
 public:
     const char* name() const override { return "diff"; }
@@ -23,11 +19,9 @@ public:
         sub.add_option("NEW", newFile_, "the later hardware description (XML)")->required();
         sub.add_option("--only", only_, "only these kinds: fpga,modules,params,memmap,debug")
             ->delimiter(',')
-            ->check(CLI::IsMember({"fpga", "modules", "params", "memmap", "debug"}));
+            ->check(oneOf({"fpga", "modules", "params", "memmap", "debug"}));
         addJsonFlag(sub, json_);
-        sub.footer(
-            "Exit status: 0 no differences, 1 differences, 2 trouble (a file that does "
-            "not load, or a usage error).");
+        sub.footer("JSON Schema of --json: " + installedDocument("diff.schema.json") + ".");
     }
     int troubleStatus() const override { return EXIT_TROUBLE; }
     int run(const GlobalOptions& global) override {
@@ -39,7 +33,7 @@ public:
         for (const auto* side : {&before, &after}) {
             if (side->db) continue;
             std::cout.flush();
-            std::cerr << describeLoadFailure(side == &before ? oldFile_ : newFile_, *side) << "\n";
+            std::cerr << loadFailureLine(*side) << "\n";
             trouble = true;
         }
         if (trouble) return EXIT_TROUBLE;
@@ -47,11 +41,13 @@ public:
         DiffOptions options = selectedKinds();
         DiffCounts counts;
         if (json_) {
-            DiffJsonWriter writer(std::cout, global.pretty, oldFile_, newFile_, options);
+            DiffJsonWriter writer(std::cout, global.pretty, sourceName(oldFile_),
+                                  sourceName(newFile_), options);
             counts = diffDescriptions(before, after, options, writer);
             writer.finish(counts);
         } else {
-            DiffTextWriter writer(std::cout, styleFor(global), oldFile_, newFile_);
+            DiffTextWriter writer(std::cout, styleFor(global), sourceName(oldFile_),
+                                  sourceName(newFile_));
             counts = diffDescriptions(before, after, options, writer);
             writer.finish(counts);
         }

@@ -35,6 +35,8 @@ public:
                        "write a Make rule: the files written depend on FILE");
         prefix_ = sub.add_option("--prefix", prefixText_,
                                  "begin the header's names with NAME (default: the processor)");
+        sub.footer("JSON Schema of --json-out: " + installedDocument("gen-export.schema.json") +
+                   ".");
     }
     int run(const GlobalOptions&) override {
         checkOutputs();
@@ -57,7 +59,7 @@ public:
         if (!refusals.empty()) {
             std::cout.flush();
             std::cerr << refusals;
-            return EXIT_FAILURE_TO_LOAD;
+            return EXIT_FAILED;
         }
         ExportModel model = gatherExport(loaded, file_, processors_);
         // Every name, region and refusal is settled before anything is written.
@@ -101,14 +103,10 @@ private:
     void checkProcessors(const HwDb& db) {
         StringList all = db.GetProcessors();
         if (all.empty())
-            throw ToolError(EXIT_FAILURE_TO_LOAD, file_ + ": the design has no processor");
+            throw ToolError(EXIT_FAILED, sourceName(file_) + ": the design has no processor");
         std::vector<std::string> unique;
         for (const std::string& name : processors_) {
-            requireModule(db, file_, name);
-            bool isProcessor = std::any_of(all.begin(), all.end(),
-                                           [&](const StringBase& s) { return name == s.c_str(); });
-            if (!isProcessor)
-                throw ToolError(EXIT_USAGE, file_ + ": '" + cell(name) + "' is not a processor");
+            requireProcessor(db, file_, name);
             if (std::find(unique.begin(), unique.end(), name) == unique.end())
                 unique.push_back(name);
         }

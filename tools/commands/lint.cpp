@@ -26,11 +26,11 @@ namespace {
 class ParallelLint {
 public:
     ParallelLint(const std::vector<std::string>& files, const CheckSettings& settings,
-                 unsigned jobs)
+                 bool withSourceLines, unsigned jobs)
         : m_results(files.size()),
           m_work(files.size(), arenasFor(jobs, files.size()),
-                 [&files, &settings, this](std::size_t i) {
-                     m_results[i] = lintFile(files[i], settings);
+                 [&files, &settings, withSourceLines, this](std::size_t i) {
+                     m_results[i] = lintFile(files[i], settings, withSourceLines);
                  }) {}
     FileDiagnostics& take(std::size_t i) {
         m_work.waitFor(i);
@@ -84,17 +84,16 @@ public:
                        "stdout, instead of the text)");
         sub.add_flag("--list-checks", listChecks_,
                      "list the checks, their default severity and what each finds");
-        sub.footer(
-            "Checks: --list-checks, and docs/checks.md.\n"
-            "Exit status: 0 no error reported (warnings and notes allowed), 1 an error was "
-            "reported\n(a file that does not load included), 2 a usage error.");
+        sub.footer("Checks: --list-checks, and " + installedDocument("checks.md") +
+                   ".\nJSON Schema of --json: " + installedDocument("lint.schema.json") + ".");
     }
     int run(const GlobalOptions& global) override {
         if (listChecks_) {
             listChecks(std::cout, styleFor(global));
             return EXIT_OK;
         }
-        if (files_.empty()) throw ToolError(EXIT_USAGE, "lint: no FILE given");
+        if (files_.empty())
+            throw ToolError(EXIT_USAGE, "no FILE given (see tarvo-hwdb lint --help)");
         CheckSettings settings;
         for (const std::string& w : warnings_) {
             std::string problem;
@@ -109,7 +108,8 @@ public:
 
         std::vector<FileDiagnostics> all;
         {
-            ParallelLint lint(files_, settings, jobs_ ? jobs_ : defaultJobs());
+            ParallelLint lint(files_, settings, streamText && text.caret,
+                              jobs_ ? jobs_ : defaultJobs());
             for (std::size_t i = 0; i < files_.size(); ++i) {
                 all.push_back(std::move(lint.take(i)));
                 if (streamText) writeText(std::cout, all.back(), text);
@@ -126,7 +126,7 @@ public:
         }
         const bool errors = std::any_of(all.begin(), all.end(),
                                         [](const FileDiagnostics& f) { return f.hasErrors(); });
-        return errors ? EXIT_FAILURE_TO_LOAD : EXIT_OK;
+        return errors ? EXIT_FAILED : EXIT_OK;
     }
 
 private:

@@ -34,11 +34,11 @@ public:
         sub.add_option("CPU", processor_, "processor instance")->required();
         sub.add_option("--type", kinds_, "only these kinds: memory,register,bridge,unknown")
             ->delimiter(',')
-            ->check(CLI::IsMember({"memory", "register", "bridge", "unknown"}));
+            ->check(oneOf({"memory", "register", "bridge", "unknown"}));
         sub.add_option("--access", access_, "only ranges with this access")
-            ->check(CLI::IsMember({"instr", "data", "instr-data", "all-instr", "all-data"}));
+            ->check(oneOf({"instr", "data", "instr-data", "all-instr", "all-data"}));
         sub.add_option("--perm", perm_, "only read-only or write-only ranges")
-            ->check(CLI::IsMember({"ro", "wo"}));
+            ->check(oneOf({"ro", "wo"}));
         sub.add_option("--svg", svgOut_, "also draw the map as SVG to this file ('-': stdout)");
         addJsonFlag(sub, json_);
     }

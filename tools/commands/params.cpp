@@ -30,7 +30,7 @@ public:
         LoadResult loaded = openLoaded(file_);
         const HwDb* db = loaded.db.get();
         requireModule(*db, file_, instance_);
-        ParameterList all = listParameters(*loaded.imp, instance_);
+        ParameterList all = listParameters(*loaded.view, instance_);
         ParameterList shown;
         std::vector<bool> present;
         if (names_.empty()) {
@@ -63,7 +63,7 @@ private:
             std::cerr << sourceName(file_) << ": module '" << cell(instance_)
                       << "' has no parameter '" << cell(shown[i].first) << "'\n";
         }
-        if (!allSet) return EXIT_FAILURE_TO_LOAD;
+        if (!allSet) return EXIT_FAILED;
         for (const auto& p : shown) std::cout << cell(p.second) << "\n";
         return EXIT_OK;
     }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "hwdb/LoadReport.h"
+#include "hwdb/DescriptionView.h"
 
 namespace TarvoHwDb {
 namespace Tool {

@@ -1,5 +1,5 @@
 // Every parameter of one module. The public API reads a parameter only by name, so the listing
-// walks the loaded element tree itself.
+// walks the loaded description's view itself.
 #ifndef TARVOHWDB_TOOLS_PARAMETERLISTING_H
 #define TARVOHWDB_TOOLS_PARAMETERLISTING_H
 
@@ -7,22 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "hwdb/DescriptionView.h"
+
 namespace TarvoHwDb {
-
-class XmlElement;
-class QuillonHwDbImp;
-
 namespace Tool {
 
 typedef std::vector<std::pair<std::string, std::string> > ParameterList;  // (NAME, VALUE)
 
-// The parameters of one MODULE element in document order, from the layout given (flat:
-// PARAMETER under MODULE; grouped: PARAMETER under PARAMETERS).
-ParameterList moduleParameters(const XmlElement& module, bool flatLayout);
-
-// The parameters of the first module named instance in a loaded description; empty when no
-// module has that name.
-ParameterList listParameters(const QuillonHwDbImp& db, const std::string& instance);
+// The parameters of the first module named instance in a loaded description, in document
+// order, repeated names included; empty when no module has that name.
+ParameterList listParameters(const DescriptionView& view, const std::string& instance);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

@@ -23,8 +23,6 @@
 
 #include "design/DesignModel.h"
 #include "design/ParameterListing.h"
-#include "hwdb/ModuleElements.h"
-#include "hwdb/QuillonHwDbImp.h"
 #include "output/NumberNotation.h"
 
 namespace TarvoHwDb {
@@ -59,11 +57,10 @@ struct ModuleRef {
 
 // Every MODULE under a MODULES child of the document element, sorted by name; of modules that
 // share a name only the first in document order.
-std::vector<ModuleRef> sortedModules(const XmlElement& root) {
+std::vector<ModuleRef> sortedModules(const DescriptionView& view) {
     std::vector<ModuleRef> modules;
-    forEachModuleElement(root, [&modules](const XmlElement& module) {
-        modules.push_back({attributeOrEmpty(module, "INSTANCE"), &module});
-    });
+    modules.reserve(view.modules().size());
+    for (const DescriptionModule& m : view.modules()) modules.push_back({m.instance, m.element});
     std::stable_sort(modules.begin(), modules.end(), [](const ModuleRef& a, const ModuleRef& b) {
         return textLess(a.instance, b.instance);
     });
@@ -187,7 +184,7 @@ DiffValue rangeValue(const RangeFacts& r) {
 struct Side {
     const LoadResult* load;
     const HwDb& db() const { return *load->db; }
-    bool flat() const { return load->imp->isFlatLayout(); }
+    bool flat() const { return load->view->flatLayout(); }
     std::vector<ModuleRef> modules;
     std::vector<std::string> processors;
 };
@@ -203,8 +200,7 @@ public:
 
     DiffCounts run() {
         for (Side* side : {&m_old, &m_new}) {
-            const XmlElement* root = side->load->imp->documentElement();
-            if (root) side->modules = sortedModules(*root);
+            side->modules = sortedModules(*side->load->view);
             side->processors = sortedTexts(side->db().GetProcessors(), true);
         }
         if (wants(DIFF_FPGA)) diffFpga();

@@ -76,7 +76,7 @@ struct DiffCounts {
     std::size_t total() const { return added + removed + changed; }
 };
 
-// Compares two loaded descriptions; both must have loaded (db and imp set). Returns what it
+// Compares two loaded descriptions; both must have loaded (db and view set). Returns what it
 // sent to sink, counted.
 DiffCounts diffDescriptions(const LoadResult& oldSide, const LoadResult& newSide,
                             const DiffOptions& options, ChangeSink& sink);

@@ -8,33 +8,11 @@
 
 #include "commands/ParallelWork.h"
 #include "gen/ExportNames.h"
-#include "hwdb/ModuleElements.h"
-#include "hwdb/QuillonHwDbImp.h"
 
 namespace TarvoHwDb {
 namespace Tool {
 
 namespace {
-
-// The first MODULE of each instance name, found in one walk: the library's queries take the
-// first match too, and a name that cannot go into a query is found all the same.
-class ModuleIndex {
-public:
-    explicit ModuleIndex(const XmlElement* root) {
-        if (!root) return;
-        forEachModuleElement(*root, [this](const XmlElement& module) {
-            const char* name = module.getAttribute("INSTANCE");
-            if (name) m_first.emplace(name, &module);
-        });
-    }
-    const XmlElement* find(const std::string& instance) const {
-        auto it = m_first.find(instance);
-        return it == m_first.end() ? nullptr : it->second;
-    }
-
-private:
-    std::unordered_map<std::string_view, const XmlElement*> m_first;
-};
 
 // A value that begins as a number does (blanks, a sign, then a digit): meant as one.
 bool writtenAsNumber(const char* value) {
@@ -53,39 +31,25 @@ ExportParameter exportParameter(const XmlElement& p) {
     return param;
 }
 
-// Marks each parameter whose name an earlier one of the module has, in one pass over a small
-// open-addressing table of indexes.
-void markShadowed(std::vector<ExportParameter>& params) {
-    std::size_t size = 16;
-    while (size < 2 * params.size()) size *= 2;
-    const std::uint32_t EMPTY = 0xFFFFFFFFu;
-    std::vector<std::uint32_t> table(size, EMPTY);
-    for (std::uint32_t i = 0; i < params.size(); ++i) {
-        std::size_t slot = std::hash<std::string_view>()(params[i].name) & (size - 1);
-        while (table[slot] != EMPTY && params[table[slot]].name != params[i].name)
-            slot = (slot + 1) & (size - 1);
-        if (table[slot] == EMPTY)
-            table[slot] = i;
-        else
-            params[i].shadowed = true;
-    }
-}
-
-ExportModule describeModule(const HwDb& db, const ModuleIndex& index, bool flat,
+ExportModule describeModule(const HwDb& db, const DescriptionView& view,
                             const std::string& instance) {
     ExportModule m;
     m.instance = instance;
-    const XmlElement* e = index.find(instance);
+    const DescriptionModule* e = view.findModule(instance);
     if (!e) return m;
     m.exists = true;
-    m.type = attributeOrEmpty(*e, "MODTYPE");
-    m.version = attributeOrEmpty(*e, "HWVERSION");
-    m.moduleClass = attributeOrEmpty(*e, "MODCLASS");
+    m.type = e->type;
+    m.version = e->version;
+    m.moduleClass = e->moduleClass;
     StringBase memoryClass = db.ClassifyMemory(m.type.c_str());
     m.memoryClass.assign(memoryClass.c_str(), memoryClass.length());
-    forEachParameterElement(
-        *e, flat, [&m](const XmlElement& p) { m.parameters.push_back(exportParameter(p)); });
-    markShadowed(m.parameters);
+    const std::vector<const XmlElement*> parameters = view.parameters(*e);
+    const std::vector<bool> shadowed = DescriptionView::shadowedParameters(parameters);
+    m.parameters.reserve(parameters.size());
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        m.parameters.push_back(exportParameter(*parameters[i]));
+        m.parameters.back().shadowed = shadowed[i];
+    }
     // The names are in cache now; the header's plan reads these parts instead, in one pass.
     std::size_t bytes = 0;
     for (const ExportParameter& param : m.parameters) bytes += param.name.size();
@@ -135,6 +99,7 @@ ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
     const HwDb& db = *loaded.db;
     ExportModel model;
     model.source = descriptionFileName(path);
+    model.inputName = sourceName(path);
     DesignInfo info = gatherInfo(db, path);
     model.architecture = info.architecture;
     model.device = info.device;
@@ -155,8 +120,7 @@ ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
         for (const std::string& name : p.row.peripherals) position.emplace(name, 0);
         for (const RangeRow& range : p.map.ranges) position.emplace(range.module, 0);
     }
-    const ModuleIndex index(loaded.imp->documentElement());
-    const bool flat = loaded.imp->isFlatLayout();
+    const DescriptionView& view = *loaded.view;
     std::vector<const std::string*> names;
     for (auto& entry : position) {
         entry.second = names.size();
@@ -170,7 +134,7 @@ ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
     const std::size_t chunks = (names.size() + CHUNK - 1) / CHUNK;
     forEachInParallel(chunks, names.size() < 256 ? 1 : 4, [&](std::size_t c) {
         for (std::size_t i = c * CHUNK; i < names.size() && i < (c + 1) * CHUNK; ++i)
-            model.modules[i] = describeModule(db, index, flat, *names[i]);
+            model.modules[i] = describeModule(db, view, *names[i]);
     });
     for (ExportProcessor& p : model.processors) {
         p.modules.push_back(position[p.row.instance]);

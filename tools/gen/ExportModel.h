@@ -70,7 +70,8 @@ struct ExportProcessor {
 };
 
 struct ExportModel {
-    std::string source;  // the description's file name, without its folders
+    std::string source;     // the description's file name, without its folders
+    std::string inputName;  // the description as messages name it ("<stdin>" for "-")
     std::string architecture, device, package, speedGrade;
     std::vector<ExportModule> modules;        // by instance name (byte order), each once
     std::vector<ExportProcessor> processors;  // in the order asked for

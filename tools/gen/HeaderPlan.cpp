@@ -64,18 +64,17 @@ std::string describe(const ExportModel& model, const MacroSource& s) {
 
 [[noreturn]] void collision(const ExportModel& model, std::string_view name,
                             const MacroSource& first, const MacroSource& second) {
-    throw ToolError(EXIT_FAILURE_TO_LOAD, model.source + ": header name " + std::string(name) +
-                                              " stands for both " + describe(model, first) +
-                                              " and " + describe(model, second));
+    throw ToolError(EXIT_FAILED, model.inputName + ": header name " + std::string(name) +
+                                     " stands for both " + describe(model, first) + " and " +
+                                     describe(model, second));
 }
 
 // Every name is a stem checked here followed by "_" and upper-case letters, digits and "_".
 void checkSymbol(const ExportModel& model, const std::string& name, const MacroSource& source) {
     if (!isSymbolName(name))
-        throw ToolError(EXIT_FAILURE_TO_LOAD,
-                        model.source + ": header name '" + commentText(name) + "' for " +
-                            describe(model, source) +
-                            " is no C identifier (give --prefix a leading letter)");
+        throw ToolError(EXIT_FAILED, model.inputName + ": header name '" + commentText(name) +
+                                         "' for " + describe(model, source) +
+                                         " is no C identifier (give --prefix a leading letter)");
 }
 
 // A module's sections as blockOf finds them, before their macros are planned.
@@ -289,15 +288,15 @@ private:
         for (std::uint32_t r : draft.ranges) {
             const RangeRow& range = p.map.ranges[r];
             if (range.module.empty())
-                throw ToolError(EXIT_FAILURE_TO_LOAD,
-                                m_model.source + ": range " + rangeLabel(range) + " of " +
+                throw ToolError(EXIT_FAILED,
+                                m_model.inputName + ": range " + rangeLabel(range) + " of " +
                                     commentText(p.row.instance) +
                                     " names no module, so it has no name in the header");
             if (range.high < range.base)
-                throw ToolError(EXIT_FAILURE_TO_LOAD,
-                                m_model.source + ": range " + rangeLabel(range) + " of " +
-                                    commentText(p.row.instance) + " ends at " + hex32(range.high) +
-                                    ", below its base " + hex32(range.base));
+                throw ToolError(EXIT_FAILED, m_model.inputName + ": range " + rangeLabel(range) +
+                                                 " of " + commentText(p.row.instance) +
+                                                 " ends at " + hex32(range.high) +
+                                                 ", below its base " + hex32(range.base));
             checkSymbol(m_model, joinSymbol(section.stem, block.rangeKeys[r]),
                         sourceOf(MacroSource::RANGE, cpu, 0, r));
             for (std::uint8_t part = 0; part < 3; ++part)

@@ -94,8 +94,8 @@ public:
 
 private:
     [[noreturn]] void fail(const std::string& what) const {
-        throw ToolError(EXIT_FAILURE_TO_LOAD, m_model.source + ": " + what +
-                                                  " in the memory map of " + commentText(m_cpu));
+        throw ToolError(EXIT_FAILED, m_model.inputName + ": " + what + " in the memory map of " +
+                                         commentText(m_cpu));
     }
 
     // A range listed again with the same id, addresses, access and permission.
@@ -164,16 +164,16 @@ LinkerPlan planLinkerRegions(const ExportModel& model) {
         std::vector<Region> regions = RegionBuilder(model, p, several).regions();
         for (const Region& r : regions) {
             if (!isSymbolName(r.name))
-                throw ToolError(EXIT_FAILURE_TO_LOAD,
-                                model.source + ": region name '" + commentText(r.name) +
+                throw ToolError(EXIT_FAILED,
+                                model.inputName + ": region name '" + commentText(r.name) +
                                     "' of range " + rangeLabel(*r.sources[0]) + " of " +
                                     commentText(p.row.instance) + " does not begin with a letter");
             auto held = owner.emplace(r.name, r.sources[0]);
             if (!held.second)
-                throw ToolError(EXIT_FAILURE_TO_LOAD,
-                                model.source + ": region name " + r.name + " stands for both " +
-                                    span(*held.first->second) + " and " + span(*r.sources[0]) +
-                                    " of " + commentText(p.row.instance));
+                throw ToolError(EXIT_FAILED, model.inputName + ": region name " + r.name +
+                                                 " stands for both " + span(*held.first->second) +
+                                                 " and " + span(*r.sources[0]) + " of " +
+                                                 commentText(p.row.instance));
         }
         plan.regions.push_back(std::move(regions));
     }

@@ -7,9 +7,9 @@
 #include <unordered_set>
 
 #include "design/DesignModel.h"
+#include "hwdb/DescriptionView.h"
 #include "lint/Checks.h"
 #include "output/TextOutput.h"
-#include "platform/NumberConversion.h"
 
 namespace TarvoHwDb {
 namespace Tool {

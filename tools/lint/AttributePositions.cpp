@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -161,7 +160,7 @@ bool before(const Location* a, const Location* b) {
 
 }  // namespace
 
-void pointAtAttributes(const std::string& path, std::vector<Diagnostic>& diagnostics) {
+void pointAtAttributes(const std::string& bytes, std::vector<Diagnostic>& diagnostics) {
     std::vector<Location*> wanted;
     for (Diagnostic& d : diagnostics) {
         if (d.at.attribute && d.at.line) wanted.push_back(&d.at);
@@ -170,11 +169,6 @@ void pointAtAttributes(const std::string& path, std::vector<Diagnostic>& diagnos
     }
     if (wanted.empty()) return;
     std::sort(wanted.begin(), wanted.end(), before);
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes;
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
     Cursor c(bytes, encodingOf(bytes));
     for (std::size_t next = 0; next < wanted.size() && !c.atEnd();) {
         Location* at = wanted[next];

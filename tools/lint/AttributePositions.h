@@ -16,7 +16,8 @@ namespace Tool {
 // that attribute's name in the start tag at its line and column, counted as editors count
 // (UTF-8, UTF-16 with or without a byte-order mark, ISO-8859-1 and US-ASCII). A location whose
 // tag does not hold the attribute as written (a default from the DTD) stays at the tag's "<".
-void pointAtAttributes(const std::string& path, std::vector<Diagnostic>& diagnostics);
+// bytes are the file's, as read by its one load.
+void pointAtAttributes(const std::string& bytes, std::vector<Diagnostic>& diagnostics);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "hwdb/DebugVocabulary.h"
+#include "hwdb/DescriptionView.h"
 #include "lint/Checks.h"
 
 namespace TarvoHwDb {

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "output/DidYouMean.h"
+
 namespace TarvoHwDb {
 namespace Tool {
 
@@ -138,7 +140,10 @@ bool CheckSettings::apply(const std::string& option, std::string* problem) {
         name = option;
     const CheckInfo* check = findCheck(name);
     if (!check) {
-        *problem = "-W" + option + ": no check is named '" + name + "' (see --list-checks)";
+        std::vector<std::string> names;
+        for (const CheckInfo& c : allChecks()) names.push_back(c.name);
+        *problem = "-W" + option + ": no check is named '" + name + "'" + didYouMean(name, names) +
+                   " (see --list-checks)";
         return false;
     }
     if (!enable && !check->canDisable) {

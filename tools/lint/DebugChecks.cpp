@@ -5,11 +5,8 @@
 #include <unordered_set>
 
 #include "design/DesignModel.h"
-#include "hwdb/DebugVocabulary.h"
-#include "hwdb/QuillonHwDbImp.h"
 #include "lint/Checks.h"
 #include "output/TextOutput.h"
-#include "platform/NumberConversion.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -68,7 +65,7 @@ public:
     }
 
     void checkProcessors() {
-        const QuillonHwDbImp& db = m_design.db();
+        const HwDb& db = m_design.db();
         std::unordered_set<std::string> reached;
         for (const StringBase& d : db.GetDebugComponents()) {
             if (!isQueryableName(d.c_str())) continue;

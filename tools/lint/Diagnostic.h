@@ -4,6 +4,7 @@
 #define TARVOHWDB_TOOLS_LINT_DIAGNOSTIC_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,10 @@ struct Diagnostic {
 
 // Everything lint found in one file, ordered by position.
 struct FileDiagnostics {
-    std::string file;    // as messages name it ("<stdin>" for "-")
-    std::string source;  // the path that reads its bytes again, for the source lines
+    std::string file;  // as messages name it ("<stdin>" for "-")
+    // The source lines the diagnostics point at, by number, when they were asked for: taken from
+    // the bytes the load read, so the input is read once.
+    std::map<std::uint32_t, std::string> sourceLines;
     std::vector<Diagnostic> diagnostics;
     bool hasErrors() const;
 };

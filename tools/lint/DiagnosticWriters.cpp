@@ -1,9 +1,7 @@
 #include "lint/DiagnosticWriters.h"
 
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <set>
 
 #include "lint/CheckCatalog.h"
 #include "output/TextOutput.h"
@@ -28,66 +26,12 @@ std::string paint(bool colour, const char* code, const std::string& text) {
     return colour ? "\033[" + std::string(code) + "m" + text + "\033[0m" : text;
 }
 
-bool isValidUtf8(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const std::size_t n = c < 0x80         ? 1
-                              : (c >> 5) == 6  ? 2
-                              : (c >> 4) == 14 ? 3
-                              : (c >> 3) == 30 ? 4
-                                               : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
-// The lines of a file that diagnostics point at, read once. Lines end as XML ends them (LF,
-// CR LF or a lone CR). Nothing is shown for a file in UTF-16 or a line that is not UTF-8.
-class SourceLines {
-public:
-    SourceLines(const std::string& path, const std::set<std::uint32_t>& wanted) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in || wanted.empty()) return;
-        std::string line;
-        std::uint32_t number = 1;
-        char c;
-        bool first = true;
-        while (in.get(c) && number <= *wanted.rbegin()) {
-            if (first && (c == '\xFF' || c == '\xFE')) return;  // a UTF-16 byte-order mark
-            first = false;
-            if (c == '\0') return;
-            if (c == '\n' || c == '\r') {
-                if (c == '\r' && in.peek() == '\n') in.get(c);
-                keep(number++, line, wanted);
-                line.clear();
-            } else {
-                line += c;
-            }
-        }
-        if (number <= *wanted.rbegin()) keep(number, line, wanted);
-    }
-    const std::string* line(std::uint32_t number) const {
-        auto found = m_lines.find(number);
-        return found == m_lines.end() ? nullptr : &found->second;
-    }
-
-private:
-    void keep(std::uint32_t number, std::string& line, const std::set<std::uint32_t>& wanted) {
-        if (!wanted.count(number)) return;
-        static const std::string bom = "\xEF\xBB\xBF";
-        if (number == 1 && line.compare(0, 3, bom) == 0) line.erase(0, 3);
-        if (isValidUtf8(line)) m_lines[number] = line;
-    }
-    std::map<std::uint32_t, std::string> m_lines;
-};
-
 // "   12 | <MEMRANGE ..." and a caret under the column; tabs stay tabs so the caret lines up.
-void writeCaret(std::ostream& out, const SourceLines& source, const Location& at, bool colour) {
-    const std::string* line = at.line ? source.line(at.line) : nullptr;
-    if (!line) return;
+void writeCaret(std::ostream& out, const std::map<std::uint32_t, std::string>& source,
+                const Location& at, bool colour) {
+    auto found = at.line ? source.find(at.line) : source.end();
+    if (found == source.end()) return;
+    const std::string* line = &found->second;
     std::string number = std::to_string(at.line);
     if (number.size() < 5) number.insert(0, 5 - number.size(), ' ');
     std::string pad;
@@ -139,15 +83,7 @@ std::size_t ruleIndex(const std::string& check) {
 }  // namespace
 
 void writeText(std::ostream& out, const FileDiagnostics& file, const TextStyle& style) {
-    std::set<std::uint32_t> wanted;
-    if (style.caret) {
-        for (const Diagnostic& d : file.diagnostics) {
-            wanted.insert(d.at.line);
-            for (const Related& r : d.related) wanted.insert(r.at.line);
-        }
-        wanted.erase(0);
-    }
-    const SourceLines source(file.source.empty() ? file.file : file.source, wanted);
+    const std::map<std::uint32_t, std::string>& source = file.sourceLines;
     for (const Diagnostic& d : file.diagnostics) {
         out << head(file.file, d.at, d.severity, style.colour) << " " << d.message << " "
             << paint(style.colour, colourOf(d.severity), "[" + d.check + "]") << "\n";

@@ -1,60 +1,19 @@
 #include "lint/Linter.h"
 
 #include <exception>
-#include <memory>
 #include <new>
+#include <set>
 
 #include "design/LoadDiagnostics.h"
-#include "hwdb/QuillonHwDbImp.h"
 #include "lint/AttributePositions.h"
 #include "lint/Checks.h"
 #include "lint/LintDesign.h"
+#include "lint/SourceLines.h"
 
 namespace TarvoHwDb {
 namespace Tool {
 
 namespace {
-
-// The element that made a loaded tree fail the load rules: the document element for its
-// version, SYSTEMINFO for its error mark.
-Location failurePosition(const QuillonHwDbImp& imp, const LoadReport& report,
-                         const XmlPositions& positions) {
-    Location l;
-    const XmlReadError& e = report.parseError;
-    if (e.failed) {
-        l.line = static_cast<std::uint32_t>(e.line);
-        l.column = static_cast<std::uint32_t>(e.column);
-        return l;
-    }
-    const XmlElement* root = imp.documentElement();
-    if (!root) return l;
-    const XmlElement* at = root;
-    if (report.code == HwDb::ERROR_DESIGN_HAS_ERRORS) {
-        const XmlElement* systemInfo = root->queryFirst("SYSTEMINFO");
-        if (systemInfo) at = systemInfo;
-    }
-    const XmlPosition p = positions.of(*root, *at);
-    l.line = p.line;
-    l.column = p.column;
-    return l;
-}
-
-// The reason the tool's check gives, without its "FILE:" (and "LINE:COLUMN:") head, and the
-// load code last.
-std::string failureMessage(const std::string& path, const LoadReport& report) {
-    LoadResult result;
-    result.report = report;
-    std::string text = describeLoadFailure(path, result).substr(sourceName(path).size());
-    const XmlReadError& e = report.parseError;
-    const std::string where = ":" + std::to_string(e.line) + ":" + std::to_string(e.column) + ": ";
-    if (e.failed && e.line > 0 && text.compare(0, where.size(), where) == 0)
-        return text.substr(where.size());
-    if (text.compare(0, 2, ": ") == 0) text.erase(0, 2);
-    const std::string code = loadCodeName(report.code);
-    if (text.compare(0, code.size() + 2, code + ": ") == 0)
-        return text.substr(code.size() + 2) + " (" + code + ")";
-    return text;
-}
 
 // The code of each family of checks over a loaded design, in the order they run.
 struct FamilyCode {
@@ -68,22 +27,41 @@ const FamilyCode FAMILIES[] = {
     {CheckFamily::DebugTopology, checkDebugTopology},
 };
 
-Diagnostic loadError(Location at, std::string message) {
+// The load's reason as a diagnostic: at the parse error or the element that broke a load rule,
+// the load code last; a file that cannot be read has no place and no code.
+Diagnostic loadError(const LoadFailure& failure) {
     Diagnostic d;
-    d.at = at;
+    d.at.line = failure.line;
+    d.at.column = failure.column;
     d.severity = Severity::Error;
     d.check = checkInfo(CheckId::LoadError).name;
-    d.message = std::move(message);
+    d.message = failure.text;
+    if (failure.codeName) d.message += std::string(" (") + failure.codeName + ")";
     return d;
+}
+
+Diagnostic loadError(std::string message) {
+    LoadFailure failure;
+    failure.text = std::move(message);
+    return loadError(failure);
+}
+
+std::set<std::uint32_t> linesOf(const std::vector<Diagnostic>& diagnostics) {
+    std::set<std::uint32_t> wanted;
+    for (const Diagnostic& d : diagnostics) {
+        wanted.insert(d.at.line);
+        for (const Related& r : d.related) wanted.insert(r.at.line);
+    }
+    wanted.erase(0);
+    return wanted;
 }
 
 }  // namespace
 
-std::vector<Diagnostic> lintLoaded(const QuillonHwDbImp& imp, const XmlPositions& positions,
-                                   const CheckSettings& settings,
+std::vector<Diagnostic> lintLoaded(const DescriptionView& view, const CheckSettings& settings,
                                    const std::vector<std::string>* maps) {
     std::vector<Diagnostic> found;
-    LintDesign design(imp, positions);
+    LintDesign design(view);
     design.limitMapsTo(maps);
     Reporter reporter(settings, found);
     for (const FamilyCode& f : FAMILIES)
@@ -92,29 +70,31 @@ std::vector<Diagnostic> lintLoaded(const QuillonHwDbImp& imp, const XmlPositions
 }
 
 FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
-                         const std::vector<std::string>* maps) {
+                         bool withSourceLines, const std::vector<std::string>* maps) {
     FileDiagnostics result;
     result.file = sourceName(path);
     try {
-        result.source = sourcePath(path);
-        XmlPositions positions;
-        LoadReport report;
-        QuillonHwDbImp imp(result.source.c_str(), &report, &positions);
-        if (!imp.IsLoaded()) {
-            result.diagnostics.push_back(
-                loadError(failurePosition(imp, report, positions), failureMessage(path, report)));
-            return result;
+        LoadRequest request;
+        request.positions = true;
+        // The bytes also place the diagnostics about one attribute at its name in the tag.
+        request.keepBytes = true;
+        const LoadResult loaded = loadDescription(path, request);
+        if (!loaded.db) {
+            result.diagnostics.push_back(loadError(loaded.failure));
+        } else {
+            result.diagnostics = lintLoaded(*loaded.view, settings, maps);
+            if (loaded.bytes) pointAtAttributes(*loaded.bytes, result.diagnostics);
         }
-        result.diagnostics = lintLoaded(imp, positions, settings, maps);
-        pointAtAttributes(result.source, result.diagnostics);
+        sortByPosition(result.diagnostics);
+        if (loaded.bytes && withSourceLines)
+            result.sourceLines = sourceLines(*loaded.bytes, linesOf(result.diagnostics));
     } catch (const std::bad_alloc&) {
         throw;  // the tool's failure, said once by main
     } catch (const std::exception& e) {
         result.diagnostics.clear();
-        result.diagnostics.push_back(
-            loadError(Location(), std::string("cannot be checked: ") + e.what()));
+        result.sourceLines.clear();
+        result.diagnostics.push_back(loadError(std::string("cannot be checked: ") + e.what()));
     }
-    sortByPosition(result.diagnostics);
     return result;
 }
 

@@ -5,27 +5,25 @@
 #include <string>
 #include <vector>
 
+#include "hwdb/DescriptionView.h"
 #include "lint/CheckCatalog.h"
 #include "lint/Diagnostic.h"
 
 namespace TarvoHwDb {
-
-class QuillonHwDbImp;
-class XmlPositions;
-
 namespace Tool {
 
-// The diagnostics of the file at path ("-": standard input), sorted by position. A file that does
-// not load gives one load-error diagnostic (at the parse error, or at the element that made the
-// load fail). Never throws for anything the file holds.
+// The diagnostics of the file at path ("-": standard input), sorted by position, and with
+// withSourceLines the lines they point at. The file is read once, as every command reads it. A
+// file that does not load gives one load-error diagnostic (at the parse error, or at the element
+// that made the load fail). Never throws for anything the file holds.
 // With maps, only the memory maps of the modules it names are checked.
 FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
+                         bool withSourceLines = false,
                          const std::vector<std::string>* maps = nullptr);
 
-// The diagnostics of a description already loaded, unsorted: at the positions the table holds
-// (line 0 for an element it does not hold, as in a load without positions).
-std::vector<Diagnostic> lintLoaded(const QuillonHwDbImp& imp, const XmlPositions& positions,
-                                   const CheckSettings& settings,
+// The diagnostics of a description already loaded, unsorted, at the start tags' positions the
+// view holds (line 0 for a view loaded without them).
+std::vector<Diagnostic> lintLoaded(const DescriptionView& view, const CheckSettings& settings,
                                    const std::vector<std::string>* maps = nullptr);
 
 }  // namespace Tool

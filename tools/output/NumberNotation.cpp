@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/NumberConversion.h"
+#include "hwdb/DescriptionView.h"
 
 namespace TarvoHwDb {
 namespace Tool {

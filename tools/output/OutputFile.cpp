@@ -102,7 +102,7 @@ mode_t readUmask() {
 const mode_t g_umask = readUmask();
 
 [[noreturn]] void cannotWrite(const std::string& path, int error) {
-    throw ToolError(EXIT_FAILURE_TO_LOAD, path + ": cannot write: " + std::strerror(error));
+    throw ToolError(EXIT_FAILED, path + ": cannot write: " + std::strerror(error));
 }
 
 std::string directoryOf(const std::string& path) {

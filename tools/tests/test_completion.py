@@ -6,11 +6,11 @@ the words of a command line go in, COMPREPLY comes out.
 """
 import os
 import subprocess
-import sys
 import unittest
 
-TOOL = None
-SOURCE = None
+from toolrun import main
+
+TOOL = SOURCE = None  # set by toolrun.main
 DUAL = "examples/designs/dual_core.xml"
 
 # Sources the script, fills COMP_WORDS from the arguments (the last is the word being completed)
@@ -83,6 +83,4 @@ class Completion(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TOOL = os.path.abspath(sys.argv[1])
-    SOURCE = os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    main()

@@ -13,22 +13,12 @@ import sys
 import tempfile
 import unittest
 
-TOOL = None
-SOURCE = None
-HERE = os.path.dirname(os.path.abspath(__file__))
-GOLDEN = os.path.join(HERE, "golden", "diff")
+from toolrun import assert_golden, main, run
+
+TOOL = SOURCE = None  # set by toolrun.main
 FIX = "tools/tests/fixtures/diff/"
 BASE = FIX + "base.xml"
 SCHEMA = "tools/schemas/diff.schema.json"
-
-
-def run(*args):
-    """The tool's (exit status, stdout, stderr), run from the source folder so paths are short."""
-    env = dict(os.environ)
-    env.pop("NO_COLOR", None)
-    p = subprocess.run([TOOL, *args], cwd=SOURCE, capture_output=True, text=True, env=env,
-                       timeout=120)
-    return p.returncode, p.stdout, p.stderr
 
 
 def diff_json(test, old, new, *extra, status=1):
@@ -51,21 +41,13 @@ GOLDEN_CASES = [
 ]
 
 
-class GoldenOutput(unittest.TestCase):
+class Goldens(unittest.TestCase):
     def test_each_kind_of_change_matches_its_golden_file(self):
-        update = os.environ.get("UPDATE_GOLDENS") == "1"
         for name, new, extra in GOLDEN_CASES:
             with self.subTest(golden=name):
                 status, out, err = run("diff", BASE, FIX + new, *extra)
                 self.assertEqual((status, err), (1, ""))
-                path = os.path.join(GOLDEN, name)
-                if update:
-                    os.makedirs(GOLDEN, exist_ok=True)
-                    with open(path, "w", encoding="utf-8") as f:
-                        f.write(out)
-                    continue
-                with open(path, encoding="utf-8") as f:
-                    self.assertEqual(out, f.read())
+                assert_golden(self, "diff", name, out)
 
     def test_colour_only_when_asked_or_on_a_terminal(self):
         _, plain, _ = run("diff", BASE, FIX + "modules.xml")
@@ -253,8 +235,9 @@ EXIT_CASES = [
      "not supported; it must begin with \"1.\"\n"),
     (["diff", "tools/tests/fixtures/has_errors.xml", "no/such/file.xml"], 2,
      "tools/tests/fixtures/has_errors.xml: ERROR_DESIGN_HAS_ERRORS: the design tools marked the "
-     "design as having errors (HAS_ERRORS=\"TRUE\")\nno/such/file.xml: ERROR_NOT_WELL_FORMED: "),
-    (["diff", BASE, "no/such/file.xml", "--json"], 2, "no/such/file.xml: ERROR_NOT_WELL_FORMED: "),
+     "design as having errors (HAS_ERRORS=\"TRUE\")\ntarvo-hwdb: cannot open no/such/file.xml: "
+     "No such file or directory\n"),
+    (["diff", BASE, "no/such/file.xml", "--json"], 2, "tarvo-hwdb: cannot open no/such/file.xml: "),
     (["diff", BASE], 2, "tarvo-hwdb: "),
     (["diff", BASE, BASE, "--only", "ranges"], 2, "tarvo-hwdb: "),
     (["diff", BASE, BASE, "--bogus"], 2, "tarvo-hwdb: "),
@@ -270,6 +253,39 @@ class ExitCodes(unittest.TestCase):
                 self.assertTrue(stderr.startswith(err), stderr)
                 if status == 2:
                     self.assertEqual(out, "")
+
+
+class ReadOnce(unittest.TestCase):
+    def test_a_fifo_and_standard_input_are_read_once(self):
+        import threading
+        with open(os.path.join(SOURCE, BASE), encoding="utf-8") as f:
+            data = f.read()
+        with tempfile.TemporaryDirectory() as folder:
+            fifo = os.path.join(folder, "old.xml")
+            os.mkfifo(fifo)
+
+            def write():
+                with open(fifo, "w", encoding="utf-8") as f:
+                    f.write(data)
+            writer = threading.Thread(target=write, daemon=True)
+            writer.start()
+            code, out, err = run("diff", fifo, fifo)
+            writer.join(timeout=60)
+            self.assertEqual((code, out, err), (0, "no changes\n", ""))
+            writer = threading.Thread(target=write, daemon=True)
+            writer.start()
+            code, out, err = run("diff", fifo, "tools/tests/fixtures/diff/flat.xml")
+            writer.join(timeout=60)
+            self.assertEqual((code, err), (1, ""))
+            self.assertTrue(out.startswith("--- %s\n+++ tools/tests/fixtures/diff/flat.xml\n" % fifo))
+        p = subprocess.run([TOOL, "diff", "-", "-"], cwd=SOURCE, input=data, capture_output=True,
+                           text=True, timeout=60)
+        self.assertEqual((p.returncode, p.stdout, p.stderr), (0, "no changes\n", ""))
+        p = subprocess.run([TOOL, "diff", "-", "tools/tests/fixtures/diff/flat.xml"], cwd=SOURCE,
+                           input=data, capture_output=True, text=True, timeout=60)
+        self.assertEqual(p.returncode, 1, p.stderr)
+        self.assertTrue(p.stdout.startswith("--- <stdin>\n+++ tools/tests/fixtures/diff/flat.xml\n"),
+                        p.stdout)
 
 
 class GeneratedPair(unittest.TestCase):
@@ -328,12 +344,6 @@ class GeneratedPair(unittest.TestCase):
                     doc = diff_json(self, old, new)
                     self.assertEqual(self.found(doc["changes"]), self.expected(plants))
                     self.assertEqual(diff_json(self, new, new, status=0)["changes"], [])
-
-
-def main():
-    global TOOL, SOURCE
-    TOOL, SOURCE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
 
 
 if __name__ == "__main__":

@@ -19,23 +19,14 @@ import unittest
 import xml.etree.ElementTree as ET
 
 import limits
+from toolrun import assert_golden, main, run
 
-TOOL = None
-SOURCE = None
-HERE = os.path.dirname(os.path.abspath(__file__))
-GOLDEN = os.path.join(HERE, "golden")
+TOOL = SOURCE = None  # set by toolrun.main
 DUAL = "examples/designs/dual_core.xml"
 FLAT = "examples/designs/flat_single.xml"
 FIX = "tools/tests/fixtures/gen/"
 SCHEMA = "docs/gen-export.schema.json"
 STRICT = ["-Wall", "-Wextra", "-pedantic", "-Werror"]
-
-
-def run(*args, cwd=None):
-    """The tool's (exit status, stdout, stderr), run from the source folder by default."""
-    p = subprocess.run([TOOL, *args], cwd=cwd or SOURCE, capture_output=True, text=True,
-                       timeout=120)
-    return p.returncode, p.stdout, p.stderr
 
 
 def gen(test, *args):
@@ -99,28 +90,20 @@ def to_flat(grouped_path, flat_path):
 
 # (golden file, gen arguments); the output goes to stdout.
 GOLDEN_CASES = [
-    ("dual_core.gen-kv_cpu0.h", [DUAL, "--processor", "kv_cpu0", "--header", "-"]),
-    ("dual_core.gen-kv_cpu0.ld", [DUAL, "--processor", "kv_cpu0", "--linker", "-"]),
-    ("dual_core.gen.h", [DUAL, "--prefix", "board", "--header", "-"]),
-    ("dual_core.gen.json", [DUAL, "--json-out", "-"]),
-    ("flat_single.gen.ld", [FLAT, "--linker", "-"]),
-    ("odd_names.gen.h", [FIX + "odd_names.xml", "--header", "-"]),
+    ("dual_core-kv_cpu0.h", [DUAL, "--processor", "kv_cpu0", "--header", "-"]),
+    ("dual_core-kv_cpu0.ld", [DUAL, "--processor", "kv_cpu0", "--linker", "-"]),
+    ("dual_core-board.h", [DUAL, "--prefix", "board", "--header", "-"]),
+    ("dual_core.json", [DUAL, "--json-out", "-"]),
+    ("flat_single.ld", [FLAT, "--linker", "-"]),
+    ("odd_names.h", [FIX + "odd_names.xml", "--header", "-"]),
 ]
 
 
-class GoldenOutput(unittest.TestCase):
+class Goldens(unittest.TestCase):
     def test_outputs_match_golden_files(self):
-        update = os.environ.get("UPDATE_GOLDENS") == "1"
         for name, args in GOLDEN_CASES:
             with self.subTest(golden=name):
-                out = gen(self, *args)
-                path = os.path.join(GOLDEN, name)
-                if update:
-                    with open(path, "w", encoding="utf-8") as f:
-                        f.write(out)
-                    continue
-                with open(path, encoding="utf-8") as f:
-                    self.assertEqual(out, f.read(), "tools/tests/update-goldens rewrites " + name)
+                assert_golden(self, "gen", name, gen(self, *args))
 
 
 class Header(unittest.TestCase):
@@ -499,9 +482,9 @@ FAILURES = [
       "--header", "{out}/hw.h", "--linker", "{out}/no/such/dir/hw.ld"], 1,
      r"\S+/no/such/dir/hw\.ld: cannot write: "),
     ([DUAL, "--processor", "nobody", "--header", "{out}/hw.h"], 2,
-     r"tarvo-hwdb: .*dual_core\.xml: no module named 'nobody'$"),
+     r"tarvo-hwdb: .*dual_core\.xml: no processor named 'nobody' \(processors: 'kv_cpu0' and 'core_a9'\)$"),
     ([DUAL, "--processor", "uart0", "--header", "{out}/hw.h"], 2,
-     r"tarvo-hwdb: .*dual_core\.xml: 'uart0' is not a processor$"),
+     r"tarvo-hwdb: .*dual_core\.xml: module 'uart0' is not a processor \(processors: 'kv_cpu0' and 'core_a9'\)$"),
     ([DUAL], 2, r"tarvo-hwdb: gen writes nothing without --header, --linker or --json-out$"),
     ([DUAL, "--depfile", "{out}/hw.d"], 2, r"tarvo-hwdb: gen writes nothing"),
     ([DUAL, "--header", "-", "--linker", "{out}/hw.ld"], 2,
@@ -773,6 +756,4 @@ class Limits(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    TOOL = os.path.abspath(sys.argv[1])
-    SOURCE = os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    main()

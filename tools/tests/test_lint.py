@@ -9,20 +9,16 @@ With UPDATE_GOLDENS=1 in the environment, the golden files are rewritten instead
 """
 import json
 import os
-import pty
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
 import limits
+from toolrun import assert_golden, feeding, main, on_terminal, run
 
-TOOL = None
-SOURCE = None
-HERE = os.path.dirname(os.path.abspath(__file__))
-GOLDEN = os.path.join(HERE, "golden", "lint")
+TOOL = SOURCE = None  # set by toolrun.main
 FIX = "tools/tests/fixtures/lint/"
 OLD_FIX = "tools/tests/fixtures/"
 DUAL = "examples/designs/dual_core.xml"
@@ -32,41 +28,11 @@ LINE = re.compile(r"^(?P<file>[^:]+):(?:(?P<line>\d+):(?P<column>\d+):)? "
                   r"(?P<severity>error|warning|note): (?P<message>.*?)(?: \[(?P<check>[a-z-]+)\])?$")
 
 
-def run(*args, env_extra=None):
-    """The tool's (exit status, stdout, stderr), run from the source folder so paths are short."""
-    env = dict(os.environ)
-    env.pop("NO_COLOR", None)
-    env.update(env_extra or {})
-    p = subprocess.run([TOOL, *args], cwd=SOURCE, capture_output=True, text=True, env=env,
-                       timeout=120)
-    return p.returncode, p.stdout, p.stderr
-
-
 def lint_json(test, *args, status=None):
     code, out, err = run("lint", "--json", *args)
     if status is not None:
         test.assertEqual(code, status, err)
     return json.loads(out)
-
-
-def on_terminal(*args):
-    """What the tool writes when its standard output is a terminal."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(SOURCE)
-        os.environ.pop("NO_COLOR", None)
-        os.execv(TOOL, [TOOL, *args])
-    chunks = []
-    while True:
-        try:
-            data = os.read(fd, 65536)
-        except OSError:
-            break
-        if not data:
-            break
-        chunks.append(data)
-    os.waitpid(pid, 0)
-    return b"".join(chunks).decode("utf-8").replace("\r\n", "\n")
 
 
 # (golden file, arguments, exit status). Each fixture holds the case that fires and, beside it,
@@ -96,21 +62,13 @@ GOLDEN_CASES = [
 ]
 
 
-class LintGoldens(unittest.TestCase):
+class Goldens(unittest.TestCase):
     def test_output_matches_golden_files(self):
-        update = os.environ.get("UPDATE_GOLDENS") == "1"
         for name, args, status in GOLDEN_CASES:
             with self.subTest(golden=name):
                 code, out, err = run("lint", *args)
                 self.assertEqual((code, err), (status, ""))
-                path = os.path.join(GOLDEN, name)
-                if update:
-                    os.makedirs(GOLDEN, exist_ok=True)
-                    with open(path, "w", encoding="utf-8") as f:
-                        f.write(out)
-                    continue
-                with open(path, encoding="utf-8") as f:
-                    self.assertEqual(out, f.read())
+                assert_golden(self, "lint", name, out)
 
     def test_every_line_is_in_the_compiler_form(self):
         for name, args, _ in GOLDEN_CASES[:-1]:
@@ -479,6 +437,28 @@ class StandardInput(unittest.TestCase):
         self.assertEqual((p.returncode, p.stdout), (1, stdin_part + dual + stdin_part))
 
 
+    def test_a_fifo_and_standard_input_are_read_once(self):
+        # lint reads its input once, the source lines included: a FIFO gives its bytes once.
+        with open(os.path.join(SOURCE, SHAPE), encoding="utf-8") as f:
+            data = f.read()
+        _, expected, _ = run("lint", SHAPE)
+        with tempfile.TemporaryDirectory() as folder:
+            fifo = os.path.join(folder, "design.xml")
+            os.mkfifo(fifo)
+            with feeding(fifo, data):
+                code, out, err = run("lint", fifo, fifo)
+            self.assertEqual((code, err), (1, ""))
+            self.assertEqual(out, 2 * expected.replace(SHAPE + ":", fifo + ":"))
+            with feeding(fifo, data):
+                shown = on_terminal("--color", "never", "lint", fifo)
+        self.assertIn(" | ", shown)
+        self.assertIn("^", shown)
+        p = subprocess.Popen([TOOL, "--color", "never", "lint", "-"], cwd=SOURCE,
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        out, _ = p.communicate(data, timeout=60)
+        self.assertEqual(out, expected.replace(SHAPE + ":", "<stdin>:"))
+
+
 class NoFalsePositives(unittest.TestCase):
     def test_generated_benchmark_descriptions_have_no_errors(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -534,15 +514,6 @@ class NoFalsePositives(unittest.TestCase):
                 status, _, _ = run("lint", "-Wno-" + name, DUAL)
                 fixed = "`%s` cannot be turned off" % name in docs
                 self.assertEqual(status == 2, fixed)
-
-
-def main():
-    global TOOL, SOURCE
-    if len(sys.argv) < 3:
-        sys.exit("usage: test_lint.py TOOL SOURCE_DIR [unittest arguments]")
-    TOOL = os.path.abspath(sys.argv[1])
-    SOURCE = os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
 
 
 if __name__ == "__main__":

@@ -8,11 +8,11 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import unittest
 
-TOOL = None
-SOURCE = None
+from toolrun import main
+
+TOOL = SOURCE = None  # set by toolrun.main
 
 
 def commands():
@@ -58,7 +58,46 @@ class ManPage(unittest.TestCase):
                     self.assertIn(word.split("=")[0], text)
 
 
+def exit_statuses(command):
+    """(status, meaning) as `tarvo-hwdb [COMMAND] --help` lists them, the one list the man page
+    and the README quote."""
+    args = [TOOL] + ([command] if command else []) + ["--help"]
+    out = subprocess.run(args, capture_output=True, text=True, check=True).stdout
+    items = []
+    for line in out[out.index("Exit status:"):].splitlines()[1:]:
+        m = re.match(r"^  (\d)  (.*)$", line)
+        if m:
+            items.append([m.group(1), m.group(2)])
+        elif line.startswith("     ") and items:
+            items[-1][1] += " " + line.strip()
+        else:
+            break
+    return items
+
+
+def words(text):
+    return " ".join(re.sub(r"[*`|]", " ", text).split())
+
+
+class ExitStatus(unittest.TestCase):
+    def test_each_command_lists_its_own_three_statuses(self):
+        for command in [""] + commands():
+            with self.subTest(command=command):
+                self.assertEqual([s for s, _ in exit_statuses(command)], ["0", "1", "2"])
+
+    def test_the_man_page_and_the_readme_quote_the_tool(self):
+        with open(os.path.join(SOURCE, "tools/man/tarvo-hwdb.md"), encoding="utf-8") as f:
+            page = f.read()
+        section = words(page[page.index("# EXIT STATUS"):page.index("# ENVIRONMENT")]).lower()
+        with open(os.path.join(SOURCE, "README.md"), encoding="utf-8") as f:
+            readme = words(f.read())
+        for command in [""] + commands():
+            for status, meaning in exit_statuses(command):
+                with self.subTest(command=command, status=status):
+                    quoted = (status + " " if command else "") + words(meaning)
+                    self.assertIn(quoted.lower(), section)
+                    self.assertIn(words(meaning), readme)
+
+
 if __name__ == "__main__":
-    TOOL = os.path.abspath(sys.argv[1])
-    SOURCE = os.path.abspath(sys.argv[2])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
+    main()
