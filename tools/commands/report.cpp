@@ -17,7 +17,7 @@ public:
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {
-        DesignReport report = gatherReport(*openDescription(file_), sourceName(file_));
+        DesignReport report = gatherReport(openLoaded(file_), sourceName(file_));
         if (!htmlOut_.empty()) writeOutput(htmlOut_, renderHtmlReport(report));
         if (htmlOut_ == "-") return EXIT_OK;
         return show(global, json_, report, printReport);

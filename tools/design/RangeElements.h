@@ -1,0 +1,37 @@
+// The MEMRANGE elements of a module's memory map as the description writes them. The library's
+// records give an address range's numbers only as its conversion reads them (0 for a text that is
+// not a number, 0xFFFFFFFF for one beyond 32 bits) and leave out the ranges it passes over; the
+// tool's picture needs the texts and those ranges too. The one place the design model reads the
+// loaded tree.
+#ifndef TARVOHWDB_TOOLS_DESIGN_RANGEELEMENTS_H
+#define TARVOHWDB_TOOLS_DESIGN_RANGEELEMENTS_H
+
+#include <string>
+#include <vector>
+
+#include "design/LoadDiagnostics.h"
+
+namespace TarvoHwDb {
+namespace Tool {
+
+struct RangeElement {
+    // The attributes as written; null when the element lacks them.
+    const char* instance;
+    const char* baseName;
+    const char* baseValue;
+    const char* highValue;
+    // It has a list of slave interfaces (SLAVES, or SLVINTERFACES in the flat layout): the
+    // library passes over it, as the ranges of a bus below the module.
+    bool passedOver;
+};
+
+// Every MEMRANGE under the MEMORYMAP of each module named instance exactly, in document order:
+// the elements, and the order, in which the library's GetAddressRanges reads them. The name is
+// compared, never put into a path. Empty when no module has that name. The texts live as long as
+// loaded.db.
+std::vector<RangeElement> rangeElements(const LoadResult& loaded, const std::string& instance);
+
+}  // namespace Tool
+}  // namespace TarvoHwDb
+
+#endif
