@@ -376,7 +376,8 @@ private:
                 << num(std::max(p.bottom - p.top - 2, 1.0)) << "\" rx=\"3\" fill=\""
                 << kindColour(r.rangeType) << "\" fill-opacity=\"" << (window ? "0.3" : "0.85")
                 << "\"";
-            if (window) out << " stroke=\"" << kindColour(r.rangeType) << "\" stroke-width=\"1.5\"";
+            if (window && r.overlaps.empty())
+                out << " stroke=\"" << kindColour(r.rangeType) << "\" stroke-width=\"1.5\"";
             if (!r.overlaps.empty())
                 out << " stroke=\"" << OVERLAP_COLOUR
                     << "\" stroke-width=\"2.5\" stroke-dasharray=\"5 3\"";
@@ -390,8 +391,8 @@ private:
         for (const Placed& p : m_placed)
             out << "<text class=\"number\" x=\"" << num(laneLeft(p.lane) + LANE_WIDTH / 2)
                 << "\" y=\"" << num(p.labelCentre() + 4) << "\" text-anchor=\"middle\" "
-                << "fill=\"#ffffff\" font-weight=\"bold\" pointer-events=\"none\">#" << p.row + 1
-                << "</text>\n";
+                << "fill=\"" << (isWindow(p) ? "#333333" : "#ffffff")
+                << "\" font-weight=\"bold\" pointer-events=\"none\">#" << p.row + 1 << "</text>\n";
         return m_barBottom;
     }
 
@@ -524,7 +525,7 @@ private:
             line("invalid", OVERLAP_COLOUR,
                  "#" + std::to_string(i + 1) + " " + shortName(r.module) + " " +
                      shortName(r.rangeId) +
-                     " not drawn: " + shortened(r.problem, 2 * MAX_NAME_CHARS));
+                     " not drawn: " + shortened(r.problem, 3 * MAX_NAME_CHARS));
         }
         // A page that embeds the picture lists them beside its table.
         if (m_options.standalone)
