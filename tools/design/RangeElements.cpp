@@ -19,21 +19,16 @@ bool hasChildNamed(const XmlElement& e, const char* name) {
 std::vector<RangeElement> rangeElements(const LoadResult& loaded, const std::string& instance) {
     std::vector<RangeElement> out;
     const XmlElement* root = loaded.imp ? loaded.imp->documentElement() : nullptr;
-    if (!root) return out;
+    if (!root || instance.empty()) return out;
     const char* slaveList = loaded.imp->isFlatLayout() ? "SLVINTERFACES" : "SLAVES";
-    forEachModuleElement(*root, [&](const XmlElement& module) {
-        const char* name = module.getAttribute("INSTANCE");
-        if (!name || instance != name) return;
-        for (const XmlElement* map : module.getChildren()) {
-            if (!isNamed(*map, "MEMORYMAP")) continue;
-            for (const XmlElement* range : map->getChildren()) {
-                if (!isNamed(*range, "MEMRANGE")) continue;
-                out.push_back({range->getAttribute("INSTANCE"), range->getAttribute("BASENAME"),
-                               range->getAttribute("BASEVALUE"), range->getAttribute("HIGHVALUE"),
-                               hasChildNamed(*range, slaveList)});
-            }
-        }
-    });
+    // The library's own path for the map, run on the same tree: the same elements, in order.
+    XmlElementListPtr ranges = root->query(StringBase::doFormat(
+        "MODULES/MODULE[@INSTANCE = %s]/MEMORYMAP/MEMRANGE", instance.c_str()));
+    out.reserve(ranges->size());
+    for (const XmlElement* range : *ranges)
+        out.push_back({range->getAttribute("INSTANCE"), range->getAttribute("BASENAME"),
+                       range->getAttribute("BASEVALUE"), range->getAttribute("HIGHVALUE"),
+                       hasChildNamed(*range, slaveList)});
     return out;
 }
 

@@ -25,10 +25,10 @@ struct RangeElement {
     bool passedOver;
 };
 
-// Every MEMRANGE under the MEMORYMAP of each module named instance exactly, in document order:
-// the elements, and the order, in which the library's GetAddressRanges reads them. The name is
-// compared, never put into a path. Empty when no module has that name. The texts live as long as
-// loaded.db.
+// Every MEMRANGE under the MEMORYMAP of each module named instance, in document order: the
+// elements, and the order, in which the library's GetAddressRanges reads them, found by the same
+// path. instance must be a name the tool queries (isQueryableName). Empty when no module has that
+// name. The texts live as long as loaded.db.
 std::vector<RangeElement> rangeElements(const LoadResult& loaded, const std::string& instance);
 
 }  // namespace Tool
