@@ -111,7 +111,7 @@ class OneModel(unittest.TestCase):
                     self.assertEqual(p["reason"], PASSED_OVER)
 
                 old = os.path.join(self.tmp, "old.xml")
-                without_ranges(path, old)
+                without_ranges(os.path.join(SOURCE, path), old)
                 diff = self.json_of("diff", old, path, "--only", "memmap", status=1)
                 added = sorted((c["new"]["module"], c["new"]["size"], c["new"]["base_text"],
                                 c["new"]["valid"]) for c in diff["changes"]
