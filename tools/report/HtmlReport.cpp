@@ -34,7 +34,7 @@ tr.overlap td, tr.invalid td { color: #b21f1f; }
 tr:target td { background: #fff0a8; }
 .muted { color: #777; }
 .map { display: flex; flex-wrap: wrap; align-items: flex-start; column-gap: 32px; }
-.map > table { flex: none; }
+.map > .ranges { flex: none; }
 .map > figure { flex: 0 1 auto; min-width: 0; max-width: 100%; overflow-x: auto; margin: 8px 0 24px; }
 .deferred { content-visibility: auto; }
 svg.memory-map g.range:target rect { stroke: #222; stroke-width: 3; stroke-dasharray: none; }
@@ -261,10 +261,11 @@ void processorSection(std::ostream& out, const ProcessorRow& p, const MemoryMap&
     picture.standalone = false;
     picture.anchorPrefix = anchor;
     out << "<div class=\"map\" id=\"" << anchor << "-map\">\n";
+    out << "<div class=\"ranges\">\n";
     memoryMapTable(out, map, anchor);
-    out << "<figure>" << renderMemoryMapSvg(map, picture) << "</figure>\n</div>\n";
     passedOverList(out, map);
-    out << "</section>\n";
+    out << "</div>\n<figure>" << renderMemoryMapSvg(map, picture)
+        << "</figure>\n</div>\n</section>\n";
 }
 
 void processorsSection(std::ostream& out, const DesignReport& report) {
