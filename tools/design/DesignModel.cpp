@@ -1,4 +1,5 @@
-// Gathering the rows that the tool shows, through the public API (and the one layout rule).
+// Gathering the rows that the tool shows, through the public API (and the one layout rule); the
+// texts of a map's ranges as written come from the tree (RangeElements.h).
 #include "design/DesignModel.h"
 
 #include <algorithm>

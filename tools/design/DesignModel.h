@@ -1,5 +1,6 @@
-// What the tool shows about a description, gathered once through the public API into plain rows
-// that every output (text, JSON, SVG, HTML) renders the same way.
+// What the tool shows about a description, gathered once into plain rows that every output (text,
+// JSON, SVG, HTML) renders the same way, and every command that shows or compares a memory map
+// reads: the one picture of each processor's map (MapRange, MemoryMap).
 #ifndef TARVOHWDB_TOOLS_DESIGNMODEL_H
 #define TARVOHWDB_TOOLS_DESIGNMODEL_H
 
