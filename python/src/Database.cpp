@@ -85,6 +85,7 @@ py::dict rangeDict(const TarvoHwDb::Tool::MapRange& r,
     py::list overlaps;
     for (std::size_t i : r.overlaps) overlaps.append(rangeRef(all, i));
     out["overlaps"] = overlaps;
+    out["overlap_count"] = r.conflictCount;
     out["paired_with"] = rangeRef(all, r.pairedWith);
     out["behind"] = rangeRef(all, r.behind);
     return out;

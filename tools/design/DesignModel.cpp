@@ -106,6 +106,11 @@ void noteBehind(std::vector<MapRange>& rows, std::size_t range, std::size_t wind
     if (behind == MapRange::NONE || rows[window].size < rows[behind].size) behind = window;
 }
 
+void noteConflict(MapRange& r, std::size_t other) {
+    if (r.overlaps.size() < MapRange::MAX_LISTED_CONFLICTS) r.overlaps.push_back(other);
+    ++r.conflictCount;
+}
+
 bool portPair(const MapRange& a, const MapRange& b) {
     const unsigned ports = a.accessType | b.accessType;
     return a.base == b.base && a.high == b.high && a.accessType != b.accessType &&
@@ -132,8 +137,8 @@ void relateRanges(std::vector<MapRange>& rows, std::size_t count) {
                 if (rows[o].pairedWith == MapRange::NONE) rows[o].pairedWith = i;
                 if (rows[i].pairedWith == MapRange::NONE) rows[i].pairedWith = o;
             } else if (sidesOf(a) & sidesOf(b)) {
-                rows[o].overlaps.push_back(i);
-                rows[i].overlaps.push_back(o);
+                noteConflict(rows[o], i);
+                noteConflict(rows[i], o);
             }
         }
         open.push_back(i);
@@ -323,6 +328,8 @@ const char* accessPermName(unsigned accessPerm) {
 std::string overlapList(const MapRange& row) {
     std::string out;
     for (std::size_t i : row.overlaps) out += (out.empty() ? "#" : ", #") + std::to_string(i + 1);
+    if (row.conflictCount > row.overlaps.size())
+        out += " and " + std::to_string(row.conflictCount - row.overlaps.size()) + " more";
     return out;
 }
 

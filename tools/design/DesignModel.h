@@ -47,6 +47,9 @@ struct RangeFilter {
 // and is never drawn or exported as the numbers the library's conversion gives for it.
 struct MapRange {
     static const std::size_t NONE = std::size_t(-1);
+    // Real maps give a range a conflict or two; a hostile one of thousands of ranges over one
+    // another would otherwise list millions.
+    static const std::size_t MAX_LISTED_CONFLICTS = 8;
 
     std::string module, rangeId;     // the owning instance as written; the library's range id
     std::string baseText, highText;  // BASEVALUE and HIGHVALUE as written; "" when absent
@@ -59,7 +62,8 @@ struct MapRange {
     unsigned rangeType = 0, accessType = 0, accessPerm = 0;
     std::string memoryClass;  // of the owning module's type; "" when not queryable
     // Rows of the same map (indexes), by the tool's one rule:
-    std::vector<std::size_t> overlaps;  // the ranges it conflicts with
+    std::vector<std::size_t> overlaps;  // the first MAX_LISTED_CONFLICTS ranges it conflicts with
+    std::size_t conflictCount = 0;      // all the ranges it conflicts with
     std::size_t pairedWith = NONE;      // the other port of one memory (instruction / data)
     std::size_t behind = NONE;          // the smallest bridge window that holds it wholly
 };
@@ -123,7 +127,7 @@ DesignReport gatherReport(const LoadResult& loaded, const std::string& file);
 const char* rangeTypeName(unsigned rangeType);
 const char* accessTypeName(unsigned accessType);
 const char* accessPermName(unsigned accessPerm);
-// The table numbers of the rows that a range conflicts with: "#2, #5".
+// The table numbers of the rows that a range conflicts with: "#2, #5", "#2, ... #9 and 7 more".
 std::string overlapList(const MapRange& row);
 // What else the map says of a range, "" for nothing: "one memory with #2", "behind #6
 // periph_bridge", "invalid: BASEVALUE ... is not a number".

@@ -39,6 +39,7 @@ json rangeJson(const MapRange& r, const std::vector<MapRange>& all) {
             {"permission", accessPermName(r.accessPerm)},
             {"memory_class", r.memoryClass},
             {"overlaps", overlaps},
+            {"overlap_count", r.conflictCount},
             {"paired_with", rangeRef(all, r.pairedWith)},
             {"behind", rangeRef(all, r.behind)}};
 }

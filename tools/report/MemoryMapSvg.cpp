@@ -475,8 +475,8 @@ private:
             text += (k ? ", #" : " #") + std::to_string(i + 1) + " " +
                     shortName(m_map.ranges[i].module);
         }
-        if (r.overlaps.size() > named)
-            text += " and " + std::to_string(r.overlaps.size() - named) + " more";
+        if (r.conflictCount > named)
+            text += " and " + std::to_string(r.conflictCount - named) + " more";
         return text;
     }
 

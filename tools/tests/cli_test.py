@@ -222,8 +222,8 @@ class JsonOutput(unittest.TestCase):
         for r in mm["ranges"]:
             self.assertEqual(set(r), {"module", "range", "base", "high", "size", "base_text",
                                       "high_text", "valid", "problem", "kind", "access",
-                                      "permission", "memory_class", "overlaps", "paired_with",
-                                      "behind"})
+                                      "permission", "memory_class", "overlaps",
+                                      "overlap_count", "paired_with", "behind"})
             self.assertEqual(r["size"], r["high"] - r["base"] + 1)
 
     def test_check(self):

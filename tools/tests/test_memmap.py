@@ -175,6 +175,20 @@ class OneModel(unittest.TestCase):
         self.assertEqual(report["memory_maps"][0]["ranges"][1]["memory_class"], "")
         self.assertIn("peripherals: -, uart0", run("report", FIX + "unnamed.xml")[1])
 
+    def test_many_ranges_over_one_another_list_eight_and_count_all(self):
+        ranges = "".join('<MEMRANGE INSTANCE="m%d" BASENAME="C_BASEADDR" BASEVALUE="0x0" '
+                         'HIGHVALUE="0xFFFF" MEMTYPE="MEMORY" IS_DATA="TRUE"/>' % i
+                         for i in range(12))
+        path = os.path.join(self.tmp, "pile.xml")
+        with open(path, "w") as f:
+            f.write('<SYSTEM QLNVERSION="1.2"><SYSTEMINFO ARCH="a" DEVICE="d"/><MODULES>'
+                    '<MODULE INSTANCE="cpu" IPTYPE="PROCESSOR"><MEMORYMAP>%s</MEMORYMAP>'
+                    '</MODULE></MODULES></SYSTEM>' % ranges)
+        first = self.json_of("memmap", path, "cpu")["ranges"][0]
+        self.assertEqual((len(first["overlaps"]), first["overlap_count"]), (8, 11))
+        row = run("memmap", path, "cpu")[1].splitlines()[1]
+        self.assertIn("#2, #3, #4, #5, #6, #7, #8, #9 and 3 more", row)
+
     def test_documents_follow_the_schema(self):
         try:
             import jsonschema
