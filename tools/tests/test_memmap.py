@@ -140,6 +140,12 @@ class OneModel(unittest.TestCase):
                  if t.get("class") == "invalid"]
         self.assertEqual(len(notes), len(invalid))
         self.assertTrue(all(" not drawn: " in n for n in notes), notes)
+        # diff shows it as written too.
+        old = os.path.join(self.tmp, "old.xml")
+        without_ranges(os.path.join(SOURCE, FIX + "invalid.xml"), old)
+        lines = run("diff", old, FIX + "invalid.xml", "--only", "memmap")[1].splitlines()
+        self.assertIn('+ memmap cpu range uart0 BASEADDR: 0x4O600000..0x4060FFFF (invalid: '
+                      'BASEVALUE "0x4O600000" is not a number) register data rw', lines)
 
     def test_a_bridge_window_holds_what_stands_behind_it(self):
         svg = ET.fromstring(run("memmap", FIX + "bridge.xml", "cpu", "--svg", "-")[1])
