@@ -1,11 +1,12 @@
 // Gathering the rows that the tool shows, through the public API (and the one layout rule); the
-// texts of a map's ranges as written come from the tree (RangeElements.h).
+// texts of a map's ranges and of modules without a name come from the tree
+// (DescriptionElements.h).
 #include "design/DesignModel.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "design/RangeElements.h"
+#include "design/DescriptionElements.h"
 #include "hwdb/LoadReport.h"
 #include "lint/NumberText.h"
 
@@ -180,9 +181,11 @@ std::vector<std::pair<std::string, std::string> > infoFields(const DesignInfo& i
             {"processors", std::to_string(info.processorCount)}};
 }
 
-std::vector<ModuleRow> gatherModules(const HwDb& db, const std::string* type) {
+std::vector<ModuleRow> gatherModules(const LoadResult& loaded, const std::string* type) {
+    const HwDb& db = *loaded.db;
     std::vector<ModuleRow> rows;
     StringList names = type ? db.GetComponents(type->c_str()) : db.GetComponents();
+    std::vector<ModuleElement> elements;  // read only when some module has no name to ask by
     for (const StringBase& name : names) {
         ModuleRow row;
         row.instance = text(name);
@@ -191,6 +194,16 @@ std::vector<ModuleRow> gatherModules(const HwDb& db, const std::string* type) {
             row.version = text(db.GetComponentVersion(name));
             row.moduleClass = text(db.GetComponentClass(name));
             row.memoryClass = text(db.ClassifyMemory(row.type.c_str()));
+        } else {
+            if (elements.empty()) elements = moduleElements(loaded, type);
+            // The same modules, in the same order; listed as written, never looked up by name.
+            if (elements.size() == names.size()) {
+                const ModuleElement& e = elements[rows.size()];
+                row.type = e.type;
+                row.version = e.version;
+                row.moduleClass = e.moduleClass;
+                row.memoryClass = text(db.ClassifyMemory(e.type));
+            }
         }
         rows.push_back(row);
     }
@@ -291,7 +304,7 @@ DesignReport gatherReport(const LoadResult& loaded, const std::string& file) {
     const HwDb& db = *loaded.db;
     DesignReport report;
     report.info = gatherInfo(db, file);
-    report.modules = gatherModules(db, nullptr);
+    report.modules = gatherModules(loaded, nullptr);
     report.debugModules = gatherDebugModules(db);
     report.processors = gatherProcessors(db, report.debugModules);
     for (const ProcessorRow& p : report.processors)

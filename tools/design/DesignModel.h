@@ -106,7 +106,9 @@ DesignInfo gatherInfo(const HwDb& db, const std::string& file);
 // The rows that info shows, (label, text) in order: "" where the description gives nothing.
 std::vector<std::pair<std::string, std::string> > infoFields(const DesignInfo& info);
 // Every module, or those of one type.
-std::vector<ModuleRow> gatherModules(const HwDb& db, const std::string* type);
+// A module without a name a query can take (isQueryableName) is listed with its attributes as
+// written; nothing is asked by its name.
+std::vector<ModuleRow> gatherModules(const LoadResult& loaded, const std::string* type);
 std::vector<DebugRow> gatherDebugModules(const HwDb& db);
 std::vector<ProcessorRow> gatherProcessors(const HwDb& db, const std::vector<DebugRow>& debug);
 // The ranges of a processor's map that pass the filter, in the library's order, each with its

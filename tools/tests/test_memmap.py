@@ -173,10 +173,14 @@ class OneModel(unittest.TestCase):
 
     def test_modules_without_a_name_are_listed_never_looked_up(self):
         report = self.json_of("report", FIX + "unnamed.xml")
-        unnamed = [m for m in report["modules"] if m["instance"] == ""]
-        self.assertEqual(len(unnamed), 2)
-        for m in unnamed:  # nothing asked of the library by an empty name
-            self.assertEqual((m["type"], m["version"], m["class"]), ("", "", ""))
+        # Listed with what their elements say, in document order; nothing asked by an empty name.
+        unnamed = [(m["type"], m["version"], m["class"], m["memory_class"])
+                   for m in report["modules"] if m["instance"] == ""]
+        self.assertEqual(unnamed, [("lanex_emc", "1.00.a", "MEMORY_CNTLR", "EXT_SRAM_FLASH"),
+                                   ("kelvane", "8.40.b", "PROCESSOR", "OTHER")])
+        self.assertEqual(self.json_of("modules", FIX + "unnamed.xml", "--type", "lanex_emc"),
+                         [{"instance": "", "type": "lanex_emc", "version": "1.00.a",
+                           "class": "MEMORY_CNTLR", "memory_class": "EXT_SRAM_FLASH"}])
         self.assertEqual(report["processors"][0]["peripherals"], ["", "uart0"])
         self.assertEqual(report["memory_maps"][0]["ranges"][1]["memory_class"], "")
         self.assertIn("peripherals: -, uart0", run("report", FIX + "unnamed.xml")[1])

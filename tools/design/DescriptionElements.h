@@ -1,10 +1,10 @@
-// The MEMRANGE elements of a module's memory map as the description writes them. The library's
-// records give an address range's numbers only as its conversion reads them (0 for a text that is
-// not a number, 0xFFFFFFFF for one beyond 32 bits) and leave out the ranges it passes over; the
-// tool's picture needs the texts and those ranges too. The one place the design model reads the
-// loaded tree.
-#ifndef TARVOHWDB_TOOLS_DESIGN_RANGEELEMENTS_H
-#define TARVOHWDB_TOOLS_DESIGN_RANGEELEMENTS_H
+// What the design model reads from the loaded tree itself, found by the library's own paths: the
+// one place it does. The library's records give an address range's numbers only as its
+// conversion reads them (0 for a text that is not a number, 0xFFFFFFFF for one beyond 32 bits)
+// and leave out the ranges it passes over, and a module without a name cannot be asked about by
+// its name; the tool's picture needs the texts as written.
+#ifndef TARVOHWDB_TOOLS_DESIGN_DESCRIPTIONELEMENTS_H
+#define TARVOHWDB_TOOLS_DESIGN_DESCRIPTIONELEMENTS_H
 
 #include <string>
 #include <vector>
@@ -30,6 +30,18 @@ struct RangeElement {
 // path. instance must be a name the tool queries (isQueryableName). Empty when no module has that
 // name. The texts live as long as loaded.db.
 std::vector<RangeElement> rangeElements(const LoadResult& loaded, const std::string& instance);
+
+// A MODULE's own attributes as written; "" when absent.
+struct ModuleElement {
+    const char* instance;
+    const char* type;
+    const char* version;
+    const char* moduleClass;
+};
+
+// The modules GetComponents lists (of module type *type when given, a name the tool queries), in
+// its order.
+std::vector<ModuleElement> moduleElements(const LoadResult& loaded, const std::string* type);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

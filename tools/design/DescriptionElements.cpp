@@ -1,4 +1,4 @@
-#include "design/RangeElements.h"
+#include "design/DescriptionElements.h"
 
 #include "hwdb/ModuleElements.h"
 #include "hwdb/QuillonHwDbImp.h"
@@ -29,6 +29,19 @@ std::vector<RangeElement> rangeElements(const LoadResult& loaded, const std::str
         out.push_back({range->getAttribute("INSTANCE"), range->getAttribute("BASENAME"),
                        range->getAttribute("BASEVALUE"), range->getAttribute("HIGHVALUE"),
                        hasChildNamed(*range, slaveList)});
+    return out;
+}
+
+std::vector<ModuleElement> moduleElements(const LoadResult& loaded, const std::string* type) {
+    std::vector<ModuleElement> out;
+    const XmlElement* root = loaded.imp ? loaded.imp->documentElement() : nullptr;
+    if (!root) return out;
+    XmlElementListPtr modules = root->query(
+        StringBase::doFormat("MODULES/MODULE[@MODTYPE = %s]", type ? type->c_str() : "*"));
+    out.reserve(modules->size());
+    for (const XmlElement* m : *modules)
+        out.push_back({attributeOrEmpty(*m, "INSTANCE"), attributeOrEmpty(*m, "MODTYPE"),
+                       attributeOrEmpty(*m, "HWVERSION"), attributeOrEmpty(*m, "MODCLASS")});
     return out;
 }
 
