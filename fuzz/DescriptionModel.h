@@ -56,10 +56,10 @@ inline std::string text(const StringBase& s) {
     return std::string(s.c_str(), s.length());
 }
 
-// A text that a query template takes in literally: no NUL (the formatting stops there), no ")"
-// or "]" (they close a condition), and not the wildcard "*".
+// A text that the queries match exactly as it stands: no NUL (a text ends there) and not the
+// wildcard "*"; any other character, ")", "]" and quotes included, is part of the value.
 inline bool isPlainValue(const std::string& value) {
-    return value.find_first_of(std::string(")]\0", 3)) == std::string::npos && value != "*";
+    return value.find('\0') == std::string::npos && value != "*";
 }
 
 // One address range as GetAddressRanges must report it.

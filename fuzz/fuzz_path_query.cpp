@@ -3,8 +3,10 @@
 //  - Any path: the indexed and the unindexed tree answer the same, in document order, and only
 //    with elements of the tree; the first match alone is the list's first element.
 //  - The input split in two becomes the INSTANCE of an added module and the NAME of its
-//    parameter; the parameter template formatted with the values as read back must find exactly
-//    what a plain walk of the tree finds.
+//    parameter, each also with path syntax around it; then every query by name that the
+//    library's templates make, for every name the tree lists (the fixed modules hold names
+//    built from ")", "]", "(", "[", "/" and quotes), must find exactly what a plain walk of the
+//    tree finds: a name is a value, never syntax.
 #include <cstdint>
 #include <string>
 
@@ -33,7 +35,14 @@ const char* const HEAD =
     " <MODULE INSTANCE=\"a b\" MODTYPE=\"x)y\" IPTYPE=\"x]y\"><PARAMETER NAME=\"(\" VALUE=\"[\"/>"
     "</MODULE>\n"
     " <MODULE INSTANCE=\"cpu\" MODTYPE=\"twin\" IPTYPE=\"PROCESSOR\"/>\n"
-    " <MODULE INSTANCE=\"\xC2\xB5 /\" MODTYPE=\"and\" HWVERSION=\"1\"/>\n";
+    " <MODULE INSTANCE=\"\xC2\xB5 /\" MODTYPE=\"and\" HWVERSION=\"1\"/>\n"
+    " <MODULE INSTANCE=\"a)b\" MODTYPE=\"x[1]\" IPTYPE=\"PROCESSOR\"><PARAMETERS>"
+    "<PARAMETER NAME=\"a]b\" VALUE=\"1\"/><PARAMETER NAME=\"it's\" VALUE=\"2\"/></PARAMETERS>"
+    "</MODULE>\n"
+    " <MODULE INSTANCE=\"a\" MODTYPE=\"x[1\" IPTYPE=\"PROCESSOR\"/>\n"
+    " <MODULE INSTANCE=\"say &quot;hi&quot;\" MODTYPE=\"(p) and (@IPTYPE = PROCESSOR\">"
+    "<PARAMETERS><PARAMETER NAME=\"%s\" VALUE=\"3\"/><PARAMETER NAME=\"[@NAME = x]\" "
+    "VALUE=\"4\"/></PARAMETERS></MODULE>\n";
 const char* const TAIL =
     "</MODULES>\n"
     "<MODULES><MODULE INSTANCE=\"late\" MODTYPE=\"kelvane\" IPTYPE=\"PROCESSOR\"/></MODULES>\n"
@@ -115,12 +124,50 @@ void checkAnyPath(const StringBase& path) {
         checkSameAnswer(*indexed, *scanned, StringBase::doFormat(t, path.c_str()));
 }
 
+// Every query by name that the library's templates make, for every instance, type and
+// parameter name of the tree, against a plain walk of the tree.
+void checkQueriesByName(const XmlElement& root) {
+    const XmlElementList modules =
+        childrenNamed(childrenNamed(XmlElementList(1, &root), "MODULES"), "MODULE");
+    for (const XmlElement* m : modules) {
+        const std::string inst = attributeOrEmpty(m, "INSTANCE");
+        const std::string type = attributeOrEmpty(m, "MODTYPE");
+        if (isPlainValue(inst)) {
+            const XmlElementList named = keepWith(modules, "INSTANCE", inst);
+            FUZZ_CHECK(*root.query("MODULES/MODULE[(@INSTANCE = %s)]", {inst.c_str()}) == named);
+            FUZZ_CHECK(root.queryFirst("MODULES/MODULE[@INSTANCE = %s]", {inst.c_str()}) ==
+                       named.front());
+            const XmlElementList parameters =
+                childrenNamed(childrenNamed(named, "PARAMETERS"), "PARAMETER");
+            for (const XmlElement* p : parameters) {
+                const std::string name = attributeOrEmpty(p, "NAME");
+                if (!isPlainValue(name)) continue;
+                FUZZ_CHECK(*root.query("MODULES/MODULE[@INSTANCE = %s]/PARAMETERS/"
+                                       "PARAMETER[(@NAME = %s)]",
+                                       {inst.c_str(), name.c_str()}) ==
+                           keepWith(parameters, "NAME", name));
+            }
+        }
+        if (isPlainValue(type)) {
+            const XmlElementList typed = keepWith(modules, "MODTYPE", type);
+            FUZZ_CHECK(*root.query("MODULES/MODULE[@MODTYPE = %s]", {type.c_str()}) == typed);
+            FUZZ_CHECK(*root.query("MODULES/MODULE[(@IPTYPE = PROCESSOR) and (@MODTYPE = %s)]",
+                                   {type.c_str()}) == keepWith(typed, "IPTYPE", "PROCESSOR"));
+        }
+    }
+    // The whole value "*" holds for every element.
+    FUZZ_CHECK(*root.query("MODULES/MODULE[@MODTYPE = %s]", {"*"}) == modules);
+}
+
 void checkFormattedValues(const std::string& instance, const std::string& param) {
     const std::string xml = std::string(HEAD) + " <MODULE INSTANCE=\"" + escaped(instance) +
                             "\" MODTYPE=\"fuzzed\"><PARAMETERS><PARAMETER NAME=\"" +
-                            escaped(param) + "\" VALUE=\"hit\"/></PARAMETERS></MODULE>\n" + TAIL;
+                            escaped(param) + "\" VALUE=\"hit\"/></PARAMETERS></MODULE>\n" +
+                            " <MODULE INSTANCE=\"" + escaped(instance + ")]") + "\" MODTYPE=\"" +
+                            escaped("(" + param) + "\"/>\n" + TAIL;
     const boost::shared_ptr<XmlElement> root = parse(xml, true);
     if (!root) return;  // bytes that are not XML text: no such value can be stored
+    checkQueriesByName(*root);
     const XmlElementList added =
         childrenNamed(childrenNamed(XmlElementList(1, root.get()), "MODULES"), "MODULE");
     const XmlElement* module = nullptr;
@@ -131,17 +178,11 @@ void checkFormattedValues(const std::string& instance, const std::string& param)
     const std::string name = attributeOrEmpty(
         childrenNamed(childrenNamed(XmlElementList(1, module), "PARAMETERS"), "PARAMETER").front(),
         "NAME");
-
-    const XmlElementListPtr found = root->query(
-        StringBase::doFormat("MODULES/MODULE[@INSTANCE = %s]/PARAMETERS/PARAMETER[(@NAME = %s)]",
-                             inst.c_str(), name.c_str()));
-    const XmlElementListPtr exists =
-        root->query(StringBase::doFormat("MODULES/MODULE[(@INSTANCE = %s)]", inst.c_str()));
     if (!isPlainValue(inst) || !isPlainValue(name)) return;
-    const XmlElementList modules = keepWith(added, "INSTANCE", inst);
-    FUZZ_CHECK(*exists == modules);
-    FUZZ_CHECK(*found == keepWith(childrenNamed(childrenNamed(modules, "PARAMETERS"), "PARAMETER"),
-                                  "NAME", name));
+    // The added parameter is found by its names, whatever they hold.
+    const XmlElementListPtr found =
+        root->query("MODULES/MODULE[@INSTANCE = %s]/PARAMETERS/PARAMETER[(@NAME = %s)]",
+                    {inst.c_str(), name.c_str()});
     FUZZ_CHECK(!found->empty());
 }
 

@@ -160,7 +160,8 @@ def path_seeds():
         n += 1
     # Formatted-value seeds: the first byte splits the rest into instance and parameter name.
     for inst, name in [('cpu', 'C_A'), ('new', ''), ('a b', 'x y'), ('<&">', '\t\n'),
-                       ('\u00b5', '\u20ac'), ('x)y', '(')]:
+                       ('\u00b5', '\u20ac'), ('x)y', '('), ('a)b', 'a]b'), ("it's", '"q"'),
+                       ('x[1]', '%s'), ('a) and (@MODTYPE = t', '[@NAME = x]'), ('a/b', '*')]:
         raw_inst = inst.encode()
         seeds[f'value-{n:03d}'] = bytes([len(raw_inst)]) + raw_inst + name.encode()
         n += 1

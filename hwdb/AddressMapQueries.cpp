@@ -82,7 +82,7 @@ AddrRangeList QuillonHwDbImp::GetAddressRanges(const StringBase& instance,
     AddrRangeList result;
     if (isEmptyText(instance)) return result;
     const StringBase slaveChild(isFlatLayout() ? FLAT_SLAVE_CHILD : GROUPED_SLAVE_CHILD);
-    XmlElementListPtr ranges = select(StringBase::doFormat(MEMORY_RANGES, instance.c_str()));
+    XmlElementListPtr ranges = select(MEMORY_RANGES, {instance.c_str()});
     for (const XmlElement* range : *ranges) {
         if (range->queryFirst(slaveChild)) continue;
         const unsigned type = rangeTypeOf(*range);

@@ -45,14 +45,14 @@ const char* const JTAG_TYPE = "jtagtsr_cntlr";
 // Controllers at or above this version reach their processors through bus interfaces.
 const char* const JTAG_BUS_INTERFACE_VERSION = "2.00.a";
 
-StringBase busInterfacePath(bool flat, const StringBase& instance, const char* name,
-                            const StringBase& rank) {
-    return StringBase::doFormat(flat ? FLAT_BUS_INTERFACE : GROUPED_BUS_INTERFACE, instance.c_str(),
-                                name, rank.c_str());
+// The templates of a module's bus interfaces and ports in the layout: instance, name (and rank)
+// go into their markers as values.
+const char* busInterfaceTemplate(bool flat) {
+    return flat ? FLAT_BUS_INTERFACE : GROUPED_BUS_INTERFACE;
 }
 
-StringBase portPath(bool flat, const StringBase& instance, const char* name) {
-    return StringBase::doFormat(flat ? FLAT_PORT : GROUPED_PORT, instance.c_str(), name);
+const char* portTemplate(bool flat) {
+    return flat ? FLAT_PORT : GROUPED_PORT;
 }
 
 bool canConnect(const StringBase& name) {
@@ -158,24 +158,26 @@ StringList QuillonHwDbImp::GetDebugComponents() const {
 StringBase QuillonHwDbImp::GetBusInterfaceBusName(const StringBase& instance,
                                                   const StringBase& busIfName,
                                                   const StringBase& rank) const {
-    return firstMatchAttribute(busInterfacePath(isFlatLayout(), instance, busIfName.c_str(), rank),
-                               "BUSNAME");
+    return firstMatchAttribute(busInterfaceTemplate(isFlatLayout()),
+                               {instance.c_str(), busIfName.c_str(), rank.c_str()}, "BUSNAME");
 }
 
 StringBase QuillonHwDbImp::GetPortSignalName(const StringBase& instance,
                                              const StringBase& portName) const {
-    return firstMatchAttribute(portPath(isFlatLayout(), instance, portName.c_str()), "SIGNAME");
+    return firstMatchAttribute(portTemplate(isFlatLayout()), {instance.c_str(), portName.c_str()},
+                               "SIGNAME");
 }
 
 StringList QuillonHwDbImp::GetNumberedBusNames(const StringBase& instance, const char* prefix,
                                                const StringBase& rank, int count) const {
-    XmlElementListPtr matches = select(busInterfacePath(isFlatLayout(), instance, ANY_NAME, rank));
+    XmlElementListPtr matches =
+        select(busInterfaceTemplate(isFlatLayout()), {instance.c_str(), ANY_NAME, rank.c_str()});
     return numberedAttributes(*matches, prefix, count, "BUSNAME");
 }
 
 StringList QuillonHwDbImp::GetNumberedSignalNames(const StringBase& instance, const char* prefix,
                                                   int count) const {
-    XmlElementListPtr matches = select(portPath(isFlatLayout(), instance, ANY_NAME));
+    XmlElementListPtr matches = select(portTemplate(isFlatLayout()), {instance.c_str(), ANY_NAME});
     return numberedAttributes(*matches, prefix, count, "SIGNAME");
 }
 

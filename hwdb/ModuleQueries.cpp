@@ -25,7 +25,7 @@ StringBase instanceOf(const XmlElement* e) {
 
 StringList QuillonHwDbImp::GetProcessors(const StringBase& procType) const {
     StringList result;
-    XmlElementListPtr matches = select(StringBase::doFormat(PROCESSORS_OF_TYPE, procType.c_str()));
+    XmlElementListPtr matches = select(PROCESSORS_OF_TYPE, {procType.c_str()});
     result.reserve(matches->size());
     for (const XmlElement* e : *matches) {
         StringBase name = instanceOf(e);
@@ -41,7 +41,7 @@ StringList QuillonHwDbImp::GetProcessors() const {
 StringList QuillonHwDbImp::GetComponents(const StringBase& modType) const {
     StringList result;
     if (isEmptyText(modType)) return result;
-    XmlElementListPtr matches = select(StringBase::doFormat(MODULES_OF_TYPE, modType.c_str()));
+    XmlElementListPtr matches = select(MODULES_OF_TYPE, {modType.c_str()});
     result.reserve(matches->size());
     for (const XmlElement* e : *matches) result.push_back(instanceOf(e));
     return result;
@@ -50,7 +50,7 @@ StringList QuillonHwDbImp::GetComponents(const StringBase& modType) const {
 // Sorted in byte order with repeats dropped: StringBase's less-than is unsigned byte order.
 StringList QuillonHwDbImp::GetPeripherals(const StringBase& procInstance) const {
     const char* format = isFlatLayout() ? FLAT_PERIPHERALS : GROUPED_PERIPHERALS;
-    XmlElementListPtr matches = select(StringBase::doFormat(format, procInstance.c_str()));
+    XmlElementListPtr matches = select(format, {procInstance.c_str()});
     StringList result;
     result.reserve(matches->size());
     for (const XmlElement* e : *matches) result.push_back(instanceOf(e));
@@ -69,7 +69,7 @@ StringBase QuillonHwDbImp::GetProcessorVersion(const StringBase& instance) const
 
 unsigned char QuillonHwDbImp::HasComponent(const StringBase& instance) const {
     if (isEmptyText(instance)) return 0;
-    return matchesAny(StringBase::doFormat(MODULE_EXISTS, instance.c_str())) ? 1 : 0;
+    return matchesAny(MODULE_EXISTS, {instance.c_str()}) ? 1 : 0;
 }
 
 StringBase QuillonHwDbImp::GetComponentType(const StringBase& instance) const {
@@ -88,8 +88,7 @@ StringBase QuillonHwDbImp::GetParameterStrValue(const StringBase& instance,
                                                 const StringBase& paramName) const {
     if (isEmptyText(instance)) return StringBase();
     const char* format = isFlatLayout() ? FLAT_PARAMETER : GROUPED_PARAMETER;
-    return firstMatchAttribute(StringBase::doFormat(format, instance.c_str(), paramName.c_str()),
-                               "VALUE");
+    return firstMatchAttribute(format, {instance.c_str(), paramName.c_str()}, "VALUE");
 }
 
 }  // namespace TarvoHwDb

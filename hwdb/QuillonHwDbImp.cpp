@@ -80,23 +80,23 @@ bool QuillonHwDbImp::isFlatLayout() const {
     return flat;
 }
 
-XmlElementListPtr QuillonHwDbImp::select(const StringBase& path) const {
-    return root->query(path);
+XmlElementListPtr QuillonHwDbImp::select(const char* pathTemplate, PathValues values) const {
+    return root->query(pathTemplate, values);
 }
 
-bool QuillonHwDbImp::matchesAny(const StringBase& path) const {
-    return root->queryFirst(path) != nullptr;
+bool QuillonHwDbImp::matchesAny(const char* pathTemplate, PathValues values) const {
+    return root->queryFirst(pathTemplate, values) != nullptr;
 }
 
-StringBase QuillonHwDbImp::firstMatchAttribute(const StringBase& path, const char* name) const {
-    const XmlElement* first = root->queryFirst(path);
+StringBase QuillonHwDbImp::firstMatchAttribute(const char* pathTemplate, PathValues values,
+                                               const char* name) const {
+    const XmlElement* first = root->queryFirst(pathTemplate, values);
     return first ? StringBase(first->getAttribute(name)) : StringBase();
 }
 
 StringBase QuillonHwDbImp::moduleAttribute(const StringBase& instance, const char* name) const {
     if (isEmptyText(instance)) return StringBase();
-    return firstMatchAttribute(
-        StringBase::doFormat("MODULES/MODULE[@INSTANCE = %s]", instance.c_str()), name);
+    return firstMatchAttribute("MODULES/MODULE[@INSTANCE = %s]", {instance.c_str()}, name);
 }
 
 }  // namespace TarvoHwDb

@@ -87,11 +87,14 @@ public:
 private:
     void load(const StringBase& path, LoadReport& report, XmlPositions* positions = nullptr);
     void check(const StringBase& path, LoadReport& report, XmlPositions* positions);
-    // The matches of path on the document element; matchesAny stops at the first.
-    XmlElementListPtr select(const StringBase& path) const;
-    bool matchesAny(const StringBase& path) const;
-    // Attribute name of the first match of path; "" when nothing matches or it is absent.
-    StringBase firstMatchAttribute(const StringBase& path, const char* name) const;
+    // The matches of a path template (platform/XmlQuery.h) on the document element, the
+    // caller's names in the places of its markers as values, never as path syntax;
+    // matchesAny stops at the first.
+    XmlElementListPtr select(const char* pathTemplate, PathValues values) const;
+    bool matchesAny(const char* pathTemplate, PathValues values) const;
+    // Attribute name of the first match; "" when nothing matches or it is absent.
+    StringBase firstMatchAttribute(const char* pathTemplate, PathValues values,
+                                   const char* name) const;
     StringBase moduleAttribute(const StringBase& instance, const char* name) const;
 
     // Debug topology helpers (DebugQueries.cpp).

@@ -8,19 +8,19 @@ StringBase QuillonHwDbImp::GetHwSpecVersion() const {
 }
 
 StringBase QuillonHwDbImp::GetFPGAArchitecture() const {
-    return firstMatchAttribute("SYSTEMINFO", "ARCH");
+    return firstMatchAttribute("SYSTEMINFO", {}, "ARCH");
 }
 
 StringBase QuillonHwDbImp::GetFPGADevice() const {
-    return firstMatchAttribute("SYSTEMINFO", "DEVICE");
+    return firstMatchAttribute("SYSTEMINFO", {}, "DEVICE");
 }
 
 StringBase QuillonHwDbImp::GetFPGAPackage() const {
-    return firstMatchAttribute("SYSTEMINFO", "PACKAGE");
+    return firstMatchAttribute("SYSTEMINFO", {}, "PACKAGE");
 }
 
 StringBase QuillonHwDbImp::GetFPGASpeedGrade() const {
-    return firstMatchAttribute("SYSTEMINFO", "SPEEDGRADE");
+    return firstMatchAttribute("SYSTEMINFO", {}, "SPEEDGRADE");
 }
 
 }  // namespace TarvoHwDb

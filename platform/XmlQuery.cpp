@@ -29,8 +29,10 @@ typedef boost::container::small_vector<Condition, 8> Conditions;
 // Reads steps off a path, one at a time.
 class PathParser {
 public:
-    PathParser(const char* begin, const char* end, const NameTable& names)
-        : m_p(begin), m_end(end), m_names(names) {}
+    PathParser(const char* begin, const char* end, const NameTable& names, const PathValues* values)
+        : m_p(begin), m_end(end), m_names(names), m_values(values) {
+        if (values) m_nextValue = values->begin();
+    }
 
     bool atEnd() const { return m_p == m_end; }
 
@@ -89,9 +91,22 @@ private:
         m_p = static_cast<const char*>(closing);
         c.value = valueBegin;
         c.length = static_cast<std::size_t>(m_p - valueBegin);
-        c.wildcard = c.length == 1 && *valueBegin == '*';
+        if (m_values && isMarker(c) && !takeValue(c)) return false;
+        c.wildcard = c.length == 1 && *c.value == '*';
         conditions.push_back(c);
         ++step.count;
+        return true;
+    }
+
+    static bool isMarker(const Condition& c) {
+        return c.length == 2 && c.value[0] == '%' && c.value[1] == 's';
+    }
+    // The next of the template's values in the marker's place: its text as it stands.
+    bool takeValue(Condition& c) {
+        if (m_nextValue == m_values->end()) return false;
+        const char* value = *m_nextValue++;
+        c.value = value ? value : "";
+        c.length = std::strlen(c.value);
         return true;
     }
 
@@ -114,6 +129,8 @@ private:
     const char* m_p;
     const char* m_end;
     const NameTable& m_names;
+    const PathValues* m_values;  // a template's values; null for a plain path
+    PathValues::iterator m_nextValue = nullptr;
 };
 
 // A path's steps, each parsed when a walk first needs it: a query that finds nothing at one
@@ -122,7 +139,10 @@ private:
 class Steps {
 public:
     Steps(const StringBase& path, const NameTable& names)
-        : m_parser(path.c_str(), path.c_str() + path.length(), names) {}
+        : m_parser(path.c_str(), path.c_str() + path.length(), names, nullptr) {}
+    // The template's values must live as long as the steps.
+    Steps(const char* pathTemplate, const PathValues& values, const NameTable& names)
+        : m_parser(pathTemplate, pathTemplate + std::strlen(pathTemplate), names, &values) {}
 
     // Whether step depth is there to be run; parses the steps up to it on first use.
     bool ready(std::size_t depth) { return depth < m_steps.size() || parseUpTo(depth); }
@@ -302,19 +322,41 @@ const XmlElement& XmlPathQueries::self() const {
     return static_cast<const XmlElement&>(*this);
 }
 
-XmlElementListPtr XmlPathQueries::query(const StringBase& path) const {
+namespace {
+
+XmlElementListPtr collectAll(const XmlElement& self, Steps& steps) {
     XmlElementListPtr result = boost::make_shared<XmlElementList>();
-    const XmlDocument& doc = self().document();
-    Steps steps(path, doc.names());
-    XmlQueryRunner(doc, steps).collect(doc.indexOf(self()), *result);
+    const XmlDocument& doc = self.document();
+    XmlQueryRunner(doc, steps).collect(doc.indexOf(self), *result);
     return result;
 }
 
-const XmlElement* XmlPathQueries::queryFirst(const StringBase& path) const {
-    const XmlDocument& doc = self().document();
-    Steps steps(path, doc.names());
-    const std::uint32_t first = XmlQueryRunner(doc, steps).first(doc.indexOf(self()));
+const XmlElement* findFirst(const XmlElement& self, Steps& steps) {
+    const XmlDocument& doc = self.document();
+    const std::uint32_t first = XmlQueryRunner(doc, steps).first(doc.indexOf(self));
     return first == XmlDocument::NONE ? nullptr : &doc.element(first);
+}
+
+}  // namespace
+
+XmlElementListPtr XmlPathQueries::query(const StringBase& path) const {
+    Steps steps(path, self().document().names());
+    return collectAll(self(), steps);
+}
+
+const XmlElement* XmlPathQueries::queryFirst(const StringBase& path) const {
+    Steps steps(path, self().document().names());
+    return findFirst(self(), steps);
+}
+
+XmlElementListPtr XmlPathQueries::query(const char* pathTemplate, PathValues values) const {
+    Steps steps(pathTemplate, values, self().document().names());
+    return collectAll(self(), steps);
+}
+
+const XmlElement* XmlPathQueries::queryFirst(const char* pathTemplate, PathValues values) const {
+    Steps steps(pathTemplate, values, self().document().names());
+    return findFirst(self(), steps);
 }
 
 }  // namespace TarvoHwDb

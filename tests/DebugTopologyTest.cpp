@@ -656,3 +656,21 @@ TEST_P(DebugTopology, RandomDesignsAgreeWithTheStepByStepModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Instance names that hold the path syntax reach and are reached as any other: through bus
+// interfaces, through ports, and along a JTAG chain.
+TEST_P(DebugTopology, NamesHoldingPathSyntaxConnect) {
+    load({kelvane("cpu)0").busIf("DEBUG", "TARGET", "b]0"), kelvane("cpu"),
+          kvdm("dbg]x", "1").busIf("KVDEBUG_0", "INITIATOR", "b]0"),
+          lanexKvdm("port(s)", "1").port("Dbg_Clk_0", "c)k"),
+          kelvane("it's").port("DBG_CLK", "c)k"), chainCpu("x[1]", "s(0)", "s]1"),
+          chainCpu("a/b", "s]1", "e"), chainJtag("ctl) and (@A = b", "s(0)", "e")});
+    EXPECT_EQ(reached("dbg]x"), (Names{"cpu)0"}));
+    EXPECT_EQ(reached("port(s)"), (Names{"it's"}));
+    EXPECT_EQ(reached("ctl) and (@A = b"), (Names{"x[1]", "a/b"}));
+    EXPECT_EQ(reached("dbg"), Names{});
+}
+
+}  // namespace

@@ -195,3 +195,81 @@ TEST(ModuleQueries, ArgumentsHoldingPathSyntaxFindNothingAndNeverCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names that hold the characters of the path syntax, quotes and the marker of a template:
+// every query by name must find exactly the module, parameter or range that carries the name.
+const char* const SYNTAX_NAMES[] = {
+    "a)b",    "a]b",        "x[1]", "(p)",      "a/b",
+    "it's",   "say \"hi\"", "%s",   "[@X = 1]", "a) and (@MODTYPE = t",
+    "a] | b", " a = b "};
+
+std::string escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '"')
+            out += "&quot;";
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+// For each name a processor of that type and name, whose parameter, peripheral entry and
+// memory range carry the name too; and modules named by what a name would be cut to.
+std::string syntaxModules(bool flat) {
+    std::string xml =
+        "<MODULE INSTANCE=\"a\" MODTYPE=\"t\" HWVERSION=\"decoy\" IPTYPE=\"PROCESSOR\"/>"
+        "<MODULE INSTANCE=\"x[1\" MODTYPE=\"t\" HWVERSION=\"decoy\"/>";
+    int i = 0;
+    for (const char* name : SYNTAX_NAMES) {
+        const std::string n = escaped(name), k = std::to_string(i++);
+        const std::string parameter = "<PARAMETER NAME=\"" + n + "\" VALUE=\"p" + k + "\"/>";
+        const std::string entry = flat ? "MODULE" : "PERIPHERAL";
+        xml += "<MODULE INSTANCE=\"" + n + "\" MODTYPE=\"" + n + "\" HWVERSION=\"v" + k +
+               "\" MODCLASS=\"c" + k + "\" IPTYPE=\"PROCESSOR\">" +
+               (flat ? parameter : "<PARAMETERS>" + parameter + "</PARAMETERS>") +
+               "<PERIPHERALS><" + entry + " INSTANCE=\"" + n +
+               "\"/></PERIPHERALS>"
+               "<MEMORYMAP><MEMRANGE INSTANCE=\"" +
+               n + "\" BASEVALUE=\"0x" + k + "000\" HIGHVALUE=\"0x" + k +
+               "FFF\" MEMTYPE=\"MEMORY\" IS_DATA=\"TRUE\"/>"
+               "</MEMORYMAP></MODULE>";
+    }
+    return xml;
+}
+
+TEST_P(ModuleQueries, NamesHoldingPathSyntaxAreValues) {
+    const bool flat = std::string(GetParam()) == "1.1";
+    boost::shared_ptr<HwDb> names = loadText(description(GetParam(), syntaxModules(flat)));
+    ASSERT_TRUE(names);
+    int i = 0;
+    for (const char* name : SYNTAX_NAMES) {
+        const std::string k = std::to_string(i++);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(names->HasComponent(name), 1);
+        EXPECT_EQ(text(names->GetComponentType(name)), name);
+        EXPECT_EQ(text(names->GetComponentVersion(name)), "v" + k);
+        EXPECT_EQ(text(names->GetComponentClass(name)), "c" + k);
+        EXPECT_EQ(text(names->GetProcessorType(name)), name);
+        EXPECT_EQ(texts(names->GetComponents(name)), Names{name});
+        EXPECT_EQ(texts(names->GetProcessors(name)), Names{name});
+        EXPECT_EQ(text(names->GetParameterStrValue(name, name)), "p" + k);
+        EXPECT_EQ(texts(names->GetPeripherals(name)), Names{name});
+        AddrRangeList ranges = names->GetAddressRanges(name, 0, 0, 0);
+        ASSERT_EQ(ranges.size(), 1u);
+        EXPECT_EQ(text(ranges[0]->GetPeriph()), name);
+    }
+    // The whole name "*" is still every module; names without such characters as before.
+    EXPECT_EQ(names->GetComponents("*").size(), names->GetComponents().size());
+    EXPECT_EQ(names->HasComponent("*"), 1);
+    EXPECT_EQ(text(names->GetComponentVersion("a")), "decoy");
+    EXPECT_EQ(texts(names->GetComponents("t")), (Names{"a", "x[1"}));
+}
+
+}  // namespace

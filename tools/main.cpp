@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <new>
 
 #include "commands/Command.h"
+#include "commands/ProcessBoundary.h"
 
 using namespace TarvoHwDb::Tool;
 
@@ -109,9 +112,9 @@ bool wantColour(const std::string& when) {
     return isatty(STDOUT_FILENO) && !(noColour && *noColour);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command line parsed and the chosen command run; *trouble becomes that command's status for
+// a failure of the tool itself (out of memory, standard output lost) once it is known.
+int runTool(int argc, char** argv, int* trouble) {
     std::string colourWhen = "auto";
     CLI::App app{
         "Shows what an FPGA system's hardware description holds: its FPGA, modules,\n"
@@ -149,16 +152,51 @@ int main(int argc, char** argv) {
     global.pretty = isatty(STDOUT_FILENO);
 
     try {
-        for (std::size_t i = 0; i < commands.size(); ++i)
-            if (*subcommands[i]) return commands[i]->run(global);
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            if (!*subcommands[i]) continue;
+            *trouble = commands[i]->troubleStatus();
+            return commands[i]->run(global);
+        }
     } catch (const ToolError& e) {
         std::cout.flush();
         std::cerr << (e.status == EXIT_USAGE ? "tarvo-hwdb: " : "") << oneLine(e.what()) << "\n";
         return e.status;
+    } catch (const std::bad_alloc&) {
+        throw;  // main's, wherever it happens
     } catch (const std::exception& e) {
         std::cout.flush();
         std::cerr << "tarvo-hwdb: " << oneLine(e.what()) << "\n";
-        return EXIT_FAILURE_TO_LOAD;
+        return *trouble;
     }
     return EXIT_USAGE;
+}
+
+// Standard output is flushed and checked: output that was lost is a failure, never status 0.
+int finishStandardOutput(const StandardOutputBuffer& out, int status, int trouble) {
+    std::cout.flush();
+    if (!out.error()) return status;
+    std::cerr << "tarvo-hwdb: cannot write standard output: " << std::strerror(out.error()) << "\n";
+    return std::max(status, trouble);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    holdStandardDescriptors();
+    prepareForOutOfMemory();
+    static StandardOutputBuffer out;
+    std::streambuf* const original = std::cout.rdbuf(&out);
+    int trouble = EXIT_FAILURE_TO_LOAD;
+    int status;
+    // Memory running out anywhere (load, model, render, output) ends here, once.
+    try {
+        status = runTool(argc, argv, &trouble);
+    } catch (const std::bad_alloc&) {
+        std::cout.flush();
+        std::cerr << "tarvo-hwdb: out of memory\n";
+        status = trouble;
+    }
+    status = finishStandardOutput(out, status, trouble);
+    std::cout.rdbuf(original);
+    return status;
 }

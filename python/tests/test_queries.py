@@ -116,3 +116,43 @@ def test_parameters_reads_the_flat_layout(load):
     flat = ('<MODULE INSTANCE="u" MODTYPE="t"><PARAMETER NAME="X" VALUE="1"/>'
             '<PARAMETERS><PARAMETER NAME="IGNORED" VALUE="0"/></PARAMETERS></MODULE>')
     assert load(flat, version="1.1").parameters("u") == {"X": "1"}
+
+
+SYNTAX_NAMES = ["a)b", "a]b", "x[1]", "(p)", "a/b", "it's", 'say "hi"', "a) and (@MODTYPE = t"]
+
+
+def test_names_holding_path_syntax_or_quotes_are_values(load):
+    from xml.sax.saxutils import quoteattr
+    modules = '<MODULE INSTANCE="a" MODTYPE="t" HWVERSION="decoy" IPTYPE="PROCESSOR"/>'
+    for i, name in enumerate(SYNTAX_NAMES):
+        n = quoteattr(name)
+        modules += (
+            f'<MODULE INSTANCE={n} MODTYPE={n} HWVERSION="v{i}" MODCLASS="c{i}" '
+            f'IPTYPE="PROCESSOR"><PARAMETERS><PARAMETER NAME={n} VALUE="p{i}"/></PARAMETERS>'
+            f"<PERIPHERALS><PERIPHERAL INSTANCE={n}/></PERIPHERALS>"
+            f'<MEMORYMAP><MEMRANGE INSTANCE={n} BASEVALUE="0x{i}000" HIGHVALUE="0x{i}FFF" '
+            f'MEMTYPE="MEMORY" IS_DATA="TRUE"/></MEMORYMAP></MODULE>')
+    db = load(modules)
+    for i, name in enumerate(SYNTAX_NAMES):
+        assert db.has_component(name), name
+        assert db.component_type(name) == db.processor_type(name) == name
+        assert db.component_version(name) == db.processor_version(name) == f"v{i}"
+        assert db.component_class(name) == f"c{i}"
+        assert db.components(name) == db.processors(name) == [name]
+        assert db.parameter(name, name) == f"p{i}"
+        assert db.parameters(name) == {name: f"p{i}"}
+        assert db.peripherals(name) == [name]
+        assert [r.periph for r in db.address_ranges(name)] == [name]
+    assert db.component_version("a") == "decoy"
+    assert len(db.components("*")) == len(SYNTAX_NAMES) + 1
+
+
+def test_debug_modules_and_processors_named_with_path_syntax_connect(load):
+    db = load('<MODULE INSTANCE="c]p&quot;u" MODTYPE="kelvane" IPTYPE="PROCESSOR"><BUSINTERFACES>'
+              '<BUSINTERFACE NAME="DEBUG" TYPE="TARGET" BUSNAME="b)0"/></BUSINTERFACES></MODULE>'
+              '<MODULE INSTANCE="d)b\'g" MODTYPE="kvdm"><PARAMETERS>'
+              '<PARAMETER NAME="C_KV_DBG_PORTS" VALUE="1"/></PARAMETERS><BUSINTERFACES>'
+              '<BUSINTERFACE NAME="KVDEBUG_0" TYPE="INITIATOR" BUSNAME="b)0"/></BUSINTERFACES>'
+              "</MODULE>")
+    assert db.debug_components() == ["d)b'g"]
+    assert db.debug_connected_processors("d)b'g") == ['c]p"u']

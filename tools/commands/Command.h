@@ -37,6 +37,8 @@ public:
     virtual void configure(CLI::App& sub) = 0;
     // Runs after a successful parse; returns the exit status or throws ToolError.
     virtual int run(const GlobalOptions& global) = 0;
+    // The status when the tool itself fails (out of memory, standard output lost).
+    virtual int troubleStatus() const { return EXIT_FAILURE_TO_LOAD; }
 };
 
 // Every command of the tool, in the order --help lists them.

@@ -1,11 +1,11 @@
 #include "commands/CommandSupport.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "output/OutputFile.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -22,8 +22,8 @@ boost::shared_ptr<HwDb> openDescription(const std::string& path) {
 
 void requireQueryable(const std::string& text, const char* what) {
     if (!isQueryableName(text))
-        throw ToolError(EXIT_USAGE, "'" + cell(text) + "' cannot be a " + what +
-                                        ": it is empty, \"*\" or holds ) or ]");
+        throw ToolError(EXIT_USAGE,
+                        "'" + cell(text) + "' cannot be a " + what + ": it is empty or \"*\"");
 }
 
 namespace {
@@ -49,48 +49,10 @@ void requireProcessor(const HwDb& db, const std::string& file, const std::string
                         sourceName(file) + ": module '" + cell(instance) + "' is not a processor");
 }
 
-namespace {
-
-[[noreturn]] void cannotWrite(const std::string& path, int error) {
-    throw ToolError(EXIT_FAILURE_TO_LOAD, path + ": cannot write: " + std::strerror(error));
-}
-
-}  // namespace
-
-std::string writeTemporary(const std::string& path, const std::vector<std::string>& pieces) {
-    std::string temporary = path + ".tmp." + std::to_string(getpid());
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) cannotWrite(path, errno);
-    bool written = true;
-    for (const std::string& piece : pieces)
-        written = written && std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
-    int error = errno;
-    if (std::fclose(out) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written) return temporary;
-    std::remove(temporary.c_str());
-    cannotWrite(path, error);
-}
-
-std::string writeTemporary(const std::string& path, const std::string& content) {
-    return writeTemporary(path, std::vector<std::string>(1, content));
-}
-
-void finishTemporary(const std::string& temporary, const std::string& path, bool keep) {
-    if (keep && std::rename(temporary.c_str(), path.c_str()) == 0) return;
-    int error = errno;
-    std::remove(temporary.c_str());
-    if (keep) cannotWrite(path, error);
-}
-
-void writeOutput(const std::string& path, const std::string& content) {
-    if (path == "-") {
-        std::cout << content;
-        return;
-    }
-    finishTemporary(writeTemporary(path, content), path, true);
+void writeOutput(const std::string& path, std::string content) {
+    TextPieces pieces;
+    pieces.push_back(std::move(content));
+    writeOutputFile(path, std::move(pieces));
 }
 
 void addJsonFlag(CLI::App& sub, bool& json) {

@@ -27,17 +27,9 @@ void requireModule(const HwDb& db, const std::string& file, const std::string& i
 // The same, and ToolError(2) when that module is not a processor.
 void requireProcessor(const HwDb& db, const std::string& file, const std::string& instance);
 
-// Writes content to path ("-": stdout) through a temporary file beside it and a rename, so a
-// failed write never leaves a half-written file; ToolError(1) when it cannot be written.
-void writeOutput(const std::string& path, const std::string& content);
-// The two halves of writeOutput for a file (not '-'), for a command that puts several outputs
-// in place only once all are written: the temporary file's path, or ToolError(1) when it cannot
-// be written (nothing is left then); and the rename (or the temporary's removal when
-// keep is false), ToolError(1) when the rename fails.
-std::string writeTemporary(const std::string& path, const std::string& content);
-// The same for content in pieces, written one after the other.
-std::string writeTemporary(const std::string& path, const std::vector<std::string>& pieces);
-void finishTemporary(const std::string& temporary, const std::string& path, bool keep);
+// Writes content to path ("-": stdout) as OutputFile writes (output/OutputFile.h), so a failed
+// write never leaves a half-written file; ToolError(1) when it cannot be written.
+void writeOutput(const std::string& path, std::string content);
 
 // The --json flag every query command takes.
 void addJsonFlag(CLI::App& sub, bool& json);

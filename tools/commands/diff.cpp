@@ -29,6 +29,7 @@ public:
             "Exit status: 0 no differences, 1 differences, 2 trouble (a file that does "
             "not load, or a usage error).");
     }
+    int troubleStatus() const override { return EXIT_TROUBLE; }
     int run(const GlobalOptions& global) override {
         LoadResult before = loadDescription(oldFile_);
         LoadResult after = loadDescription(newFile_);

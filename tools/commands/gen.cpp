@@ -83,6 +83,7 @@ private:
         auto twice = std::adjacent_find(paths.begin(), paths.end());
         if (twice != paths.end())
             throw ToolError(EXIT_USAGE, "'" + cell(*twice) + "' is given for two outputs");
+        requireDistinctOutputs(paths, {file_});
     }
 
     void checkProcessors(const HwDb& db) {

@@ -5,21 +5,25 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <iomanip>
 #include <mutex>
 #include <thread>
 
 #include "commands/CommandSupport.h"
+#include "commands/ProcessBoundary.h"
 #include "lint/CheckCatalog.h"
 #include "lint/DiagnosticWriters.h"
 #include "lint/Linter.h"
+#include "output/OutputFile.h"
 
 namespace TarvoHwDb {
 namespace Tool {
 namespace {
 
 // Lints files on up to jobs threads; the caller takes the results in argument order, each as
-// soon as it and every file before it are done.
+// soon as it and every file before it are done. A file whose lint threw (memory ran out)
+// rethrows in take(), and no file after it is started.
 class ParallelLint {
 public:
     ParallelLint(const std::vector<std::string>& files, const CheckSettings& settings,
@@ -27,8 +31,10 @@ public:
         : m_files(files),
           m_settings(settings),
           m_results(files.size()),
+          m_failures(files.size()),
           m_done(files.size(), false) {
         const std::size_t n = std::min<std::size_t>(jobs, files.size());
+        allowArenas(static_cast<unsigned>(n));
         for (std::size_t i = 0; i < n; ++i) m_workers.emplace_back([this] { work(); });
     }
     ~ParallelLint() {
@@ -37,6 +43,7 @@ public:
     FileDiagnostics& take(std::size_t i) {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_ready.wait(lock, [&] { return bool(m_done[i]); });
+        if (m_failures[i]) std::rethrow_exception(m_failures[i]);
         return m_results[i];
     }
 
@@ -49,9 +56,17 @@ private:
                 if (m_next == m_files.size()) return;
                 i = m_next++;
             }
-            FileDiagnostics result = lintFile(m_files[i], m_settings);
+            FileDiagnostics result;
+            std::exception_ptr failure;
+            try {
+                result = lintFile(m_files[i], m_settings);
+            } catch (...) {
+                failure = std::current_exception();
+            }
             std::lock_guard<std::mutex> lock(m_mutex);
             m_results[i] = std::move(result);
+            m_failures[i] = failure;
+            if (failure) m_next = m_files.size();
             m_done[i] = true;
             m_ready.notify_all();
         }
@@ -60,6 +75,7 @@ private:
     const std::vector<std::string>& m_files;
     const CheckSettings& m_settings;
     std::vector<FileDiagnostics> m_results;
+    std::vector<std::exception_ptr> m_failures;
     std::vector<bool> m_done;
     std::size_t m_next = 0;
     std::mutex m_mutex;
@@ -118,6 +134,7 @@ public:
             std::string problem;
             if (!settings.apply(w, &problem)) throw ToolError(EXIT_USAGE, problem);
         }
+        if (!sarif_.empty()) requireDistinctOutputs({sarif_}, files_);
         const bool sarifToStdout = sarif_ == "-";
         const bool streamText = !json_ && !sarifToStdout;
         TextStyle text;
@@ -134,11 +151,13 @@ public:
         }
         if (streamText && global.pretty) std::cout << summaryLine(all) << "\n";
         if (json_) writeJson(std::cout, lintJson(all), global.pretty);
-        if (!sarif_.empty())
-            writeOutput(sarif_,
-                        sarifLog(all, TARVOHWDB_VERSION_STRING)
-                                .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-                            "\n");
+        if (!sarif_.empty()) {
+            // The log's tree is gone before the text is written: only one of them is held then.
+            std::string log = sarifLog(all, TARVOHWDB_VERSION_STRING)
+                                  .dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+            log += '\n';
+            writeOutput(sarif_, std::move(log));
+        }
         const bool errors = std::any_of(all.begin(), all.end(),
                                         [](const FileDiagnostics& f) { return f.hasErrors(); });
         return errors ? EXIT_FAILURE_TO_LOAD : EXIT_OK;

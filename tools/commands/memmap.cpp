@@ -1,5 +1,6 @@
 // memmap FILE CPU [--type ...] [--access ...] [--perm ...] [--svg OUT]: a processor's ranges.
 #include "commands/CommandSupport.h"
+#include "output/OutputFile.h"
 #include "report/MemoryMapSvg.h"
 
 namespace TarvoHwDb {
@@ -42,6 +43,7 @@ public:
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {
+        if (!svgOut_.empty()) requireDistinctOutputs({svgOut_}, {file_});
         LoadResult loaded = openLoaded(file_);
         requireProcessor(*loaded.db, file_, processor_);
         MemoryMap map = gatherMemoryMap(loaded, processor_, filter());

@@ -1,5 +1,6 @@
 // report FILE [--html OUT]: everything the other commands show, for the whole design.
 #include "commands/CommandSupport.h"
+#include "output/OutputFile.h"
 #include "report/HtmlReport.h"
 
 namespace TarvoHwDb {
@@ -17,6 +18,7 @@ public:
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {
+        if (!htmlOut_.empty()) requireDistinctOutputs({htmlOut_}, {file_});
         DesignReport report = gatherReport(openLoaded(file_), sourceName(file_));
         if (!htmlOut_.empty()) writeOutput(htmlOut_, renderHtmlReport(report));
         if (htmlOut_ == "-") return EXIT_OK;

@@ -22,8 +22,8 @@ std::vector<RangeElement> rangeElements(const LoadResult& loaded, const std::str
     if (!root || instance.empty()) return out;
     const char* slaveList = loaded.imp->isFlatLayout() ? "SLVINTERFACES" : "SLAVES";
     // The library's own path for the map, run on the same tree: the same elements, in order.
-    XmlElementListPtr ranges = root->query(StringBase::doFormat(
-        "MODULES/MODULE[@INSTANCE = %s]/MEMORYMAP/MEMRANGE", instance.c_str()));
+    XmlElementListPtr ranges =
+        root->query("MODULES/MODULE[@INSTANCE = %s]/MEMORYMAP/MEMRANGE", {instance.c_str()});
     out.reserve(ranges->size());
     for (const XmlElement* range : *ranges)
         out.push_back({range->getAttribute("INSTANCE"), range->getAttribute("BASENAME"),
@@ -36,8 +36,8 @@ std::vector<ModuleElement> moduleElements(const LoadResult& loaded, const std::s
     std::vector<ModuleElement> out;
     const XmlElement* root = loaded.imp ? loaded.imp->documentElement() : nullptr;
     if (!root) return out;
-    XmlElementListPtr modules = root->query(
-        StringBase::doFormat("MODULES/MODULE[@MODTYPE = %s]", type ? type->c_str() : "*"));
+    XmlElementListPtr modules =
+        root->query("MODULES/MODULE[@MODTYPE = %s]", {type ? type->c_str() : "*"});
     out.reserve(modules->size());
     for (const XmlElement* m : *modules)
         out.push_back({attributeOrEmpty(*m, "INSTANCE"), attributeOrEmpty(*m, "MODTYPE"),

@@ -27,8 +27,8 @@ struct RangeElement {
 
 // Every MEMRANGE under the MEMORYMAP of each module named instance, in document order: the
 // elements, and the order, in which the library's GetAddressRanges reads them, found by the same
-// path. instance must be a name the tool queries (isQueryableName). Empty when no module has that
-// name. The texts live as long as loaded.db.
+// path template (the name a value, never path syntax). Empty when no module has that name. The
+// texts live as long as loaded.db.
 std::vector<RangeElement> rangeElements(const LoadResult& loaded, const std::string& instance);
 
 // A MODULE's own attributes as written; "" when absent.

@@ -150,8 +150,7 @@ void relateRanges(std::vector<MapRange>& rows, std::size_t count) {
 }  // namespace
 
 bool isQueryableName(const std::string& name) {
-    return !name.empty() && name != "*" && name.find_first_of(")]") == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    return !name.empty() && name != "*" && name.find('\0') == std::string::npos;
 }
 
 DesignInfo gatherInfo(const HwDb& db, const std::string& file) {

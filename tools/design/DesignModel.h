@@ -16,9 +16,9 @@
 namespace TarvoHwDb {
 namespace Tool {
 
-// Names from the command line or the description are inserted unchanged into the library's
-// path queries. "*" is the query language's wildcard and a ")" or "]" ends a value early, so the
-// tool queries no name that is empty or holds them.
+// Whether a name can be queried by name: the library's queries take every name as a value, but
+// "*" is their wildcard (every module), an empty name answers nothing, and a text ends at its
+// first NUL, so the tool queries no such name.
 bool isQueryableName(const std::string& name);
 
 struct DesignInfo {

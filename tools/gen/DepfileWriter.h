@@ -9,8 +9,12 @@
 namespace TarvoHwDb {
 namespace Tool {
 
-// "out.h out.ld: design.xml" with blanks, "#" and "$" escaped as Make reads them. Throws
-// ToolError(2) for a path that no depfile can hold (a line break in it).
+// "out.h out.ld: design.xml", each name written so that make and ninja both read it back as
+// it stands: blanks, "#" and ":" after a backslash (and the backslashes before a blank
+// doubled), "$" as "$$". Throws ToolError(2), saying why, for a name that one of them cannot
+// read so: a line break or a tab, "=", "[" (make's wildcard), "%" in an output (make's
+// pattern), a backslash before "#" or ":" or at the end, NAME(MEMBER) (make's archive member),
+// and the characters that end a name for ninja (quotes, ";", "|", "*", "?", "&", ...).
 std::string renderDepfile(const std::vector<std::string>& targets, const std::string& source);
 
 }  // namespace Tool

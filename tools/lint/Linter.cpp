@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <new>
 
 #include "design/LoadDiagnostics.h"
 #include "hwdb/QuillonHwDbImp.h"
@@ -84,8 +85,9 @@ FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings)
         checkAddressRanges(design, reporter);
         checkBuses(design, reporter);
         checkDebugTopology(design, reporter);
+    } catch (const std::bad_alloc&) {
+        throw;  // the tool's failure, said once by main
     } catch (const std::exception& e) {
-        // Memory ran out: say so for this file and go on with the others.
         result.diagnostics.clear();
         result.diagnostics.push_back(
             loadError(Location(), std::string("cannot be checked: ") + e.what()));

@@ -1,9 +1,5 @@
 #include "output/OutputSet.h"
 
-#include <iostream>
-
-#include "commands/CommandSupport.h"
-
 namespace TarvoHwDb {
 namespace Tool {
 
@@ -14,29 +10,26 @@ OutputSet::~OutputSet() {
 }
 
 void OutputSet::add(const std::string& path, std::function<TextPieces()> render) {
+    std::unique_ptr<OutputFile> file = std::make_unique<OutputFile>(path);
     m_outputs.push_back(std::make_unique<Output>());
     Output& output = *m_outputs.back();
-    output.path = path;
+    output.file = std::move(file);
     output.thread = std::thread([this, &output, render] { run(output, render); });
 }
 
 void OutputSet::run(Output& output, const std::function<TextPieces()>& render) {
     try {
-        TextPieces content = render();
-        if (output.path == "-")
-            output.content = std::move(content);
-        else
-            output.temporary = writeTemporary(output.path, content);
+        output.file->stage(render());
     } catch (...) {
         output.failure = std::current_exception();
     }
-    bool temporary = !output.failure && output.path != "-";
+    bool renamed = !output.failure && !output.file->writesInPlace();
     output.written.set_value();
     // Each thread puts its own file in place: replacing a large old file takes a while.
     bool keep = m_decision.get();
-    if (!temporary) return;
+    if (!renamed || !keep) return;
     try {
-        finishTemporary(output.temporary, output.path, keep);
+        output.file->commit();
     } catch (...) {
         output.failure = std::current_exception();
     }
@@ -48,13 +41,22 @@ void OutputSet::commit() {
         o->written.get_future().wait();
         allWritten = allWritten && !o->failure;
     }
+    // What is written in place cannot be taken back: it goes first, and when it fails the
+    // files that would be replaced keep what they held.
+    for (std::unique_ptr<Output>& o : m_outputs) {
+        if (!allWritten || !o->file->writesInPlace()) continue;
+        try {
+            o->file->commit();
+        } catch (...) {
+            o->failure = std::current_exception();
+            allWritten = false;
+        }
+    }
     m_decided = true;
     m_keep.set_value(allWritten);
     for (std::unique_ptr<Output>& o : m_outputs) o->thread.join();
     for (std::unique_ptr<Output>& o : m_outputs)
         if (o->failure) std::rethrow_exception(o->failure);
-    for (std::unique_ptr<Output>& o : m_outputs)
-        for (const std::string& piece : o->content) std::cout << piece;
 }
 
 }  // namespace Tool

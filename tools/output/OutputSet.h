@@ -1,5 +1,6 @@
 // Several output files of one command, each rendered and written on a thread of its own, that
-// take their names together: when one fails, none replaces what was there before.
+// take their names together: when one fails, none replaces what was there before. Each is
+// written as OutputFile says (through a temporary, or in place for a device or FIFO).
 #ifndef TARVOHWDB_TOOLS_OUTPUTSET_H
 #define TARVOHWDB_TOOLS_OUTPUTSET_H
 
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "output/OutputFile.h"
 #include "output/TextPieces.h"
 
 namespace TarvoHwDb {
@@ -24,17 +26,17 @@ public:
 
     // Starts rendering the output for path ('-': stdout) and writing it to a temporary file
     // beside path. render must only read what stays unchanged until commit() returns.
+    // ToolError(1) at once when path cannot be an output (a directory).
     void add(const std::string& path, std::function<TextPieces()> render);
-    // Waits for every output. When all are written they take their names (the one for '-' is
-    // printed) and the temporary files are gone; otherwise the temporary files are removed and
-    // the first failure (in the order the outputs were added) is thrown.
+    // Waits for every output. When all are written, those written in place (a device, a FIFO,
+    // '-') are written, then the others take their names and the temporary files are gone;
+    // otherwise the temporary files are removed and the first failure (in the order the
+    // outputs were added) is thrown.
     void commit();
 
 private:
     struct Output {
-        std::string path;
-        std::string temporary;  // the file written, for a path other than '-'
-        TextPieces content;     // for '-'
+        std::unique_ptr<OutputFile> file;
         std::exception_ptr failure;
         std::promise<void> written;
         std::thread thread;

@@ -10,9 +10,12 @@ import os
 import re
 import resource
 import shutil
+import signal
+import stat
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
 
@@ -122,7 +125,8 @@ FAILURES = [
     (["memmap", DUAL, "kv_cpu0", "--perm", "rw"], 2, r"tarvo-hwdb: .*rw"),
     (["memmap", DUAL, "nobody"], 2, r"tarvo-hwdb: .*dual_core\.xml: no module named 'nobody'"),
     (["memmap", DUAL, "*"], 2, r"tarvo-hwdb: '\*' cannot be a module name"),
-    (["peripherals", DUAL, "kv_cpu0]"], 2, r"tarvo-hwdb: 'kv_cpu0\]' cannot be a module name"),
+    (["peripherals", DUAL, "kv_cpu0]"], 2,
+     r"tarvo-hwdb: examples/designs/dual_core\.xml: no module named 'kv_cpu0\]'$"),
     (["params", DUAL, "uart0", "*"], 2, r"tarvo-hwdb: '\*' cannot be a parameter name"),
     (["modules", DUAL, "--type", "*"], 2, r"tarvo-hwdb: '\*' cannot be a module type"),
     (["--color", "sometimes", "info", DUAL], 2, r"tarvo-hwdb: .*sometimes"),
@@ -520,6 +524,247 @@ def prepare_browser_inputs(out):
         status, _, err = run(*args, os.path.join(out, name))
         if status != 0:
             raise AssertionError("%s: %s" % (name, err))
+
+
+# The commands that write files, as (name, arguments given the description and the output).
+WRITERS = [
+    ("gen --header", lambda d, out: ["gen", d, "--header", out]),
+    ("gen --depfile", lambda d, out: ["gen", d, "--linker", os.path.join(os.path.dirname(d),
+                                                                          "hw.ld"),
+                                      "--depfile", out]),
+    ("report --html", lambda d, out: ["report", d, "--html", out]),
+    ("lint --sarif", lambda d, out: ["lint", d, "--sarif", out]),
+    ("memmap --svg", lambda d, out: ["memmap", d, "kv_cpu0", "--svg", out]),
+]
+
+
+def leftovers(folder):
+    """Files a write may have left beside its output: the temporaries are hidden names."""
+    return sorted(n for n in os.listdir(folder) if n.startswith("."))
+
+
+class OutputTargets(unittest.TestCase):
+    """What stands at an output's path decides how it is written, as compilers do: a file is
+    replaced through a temporary, a symlink written through, a device or FIFO written in place,
+    a directory and the input itself refused; nothing is left behind."""
+
+    def place(self, kind, folder, design):
+        """Makes what kind names at the output path; returns the path to give the tool."""
+        out = os.path.join(folder, "out")
+        if kind == "regular file":
+            with open(out, "w") as f:
+                f.write("old")
+            os.chmod(out, 0o640)
+        elif kind == "symlink to a file":
+            with open(os.path.join(folder, "target"), "w") as f:
+                f.write("old")
+            os.symlink("target", out)
+        elif kind == "dangling symlink":
+            os.symlink("target", out)
+        elif kind == "FIFO with a reader":
+            os.mkfifo(out)
+            self.reader = subprocess.Popen(["timeout", "60", "cat", out], stdout=subprocess.PIPE)
+        elif kind == "/dev/null":
+            return "/dev/null"
+        elif kind == "a copy of /dev/full":
+            if os.geteuid() != 0:
+                self.skipTest("mknod needs root")
+            os.mknod(out, 0o666 | stat.S_IFCHR, os.makedev(1, 7))
+        elif kind == "directory":
+            os.mkdir(out)
+        elif kind == "the input":
+            return design
+        elif kind == "symlink to the input":
+            os.symlink(design, out)
+        elif kind == "unwritable directory":
+            if os.geteuid() == 0:
+                return "/proc/out"  # no file can be made there, not even by root
+            os.mkdir(os.path.join(folder, "ro"), 0o500)
+            return os.path.join(folder, "ro", "out")
+        return out
+
+    def test_every_kind_of_target_for_every_writer(self):
+        # (kind, status, pattern of stderr, what must stand at the path afterwards)
+        cases = [
+            ("new path", 0, "", "file"),
+            ("regular file", 0, "", "file"),
+            ("symlink to a file", 0, "", "link"),
+            ("dangling symlink", 0, "", "link"),
+            ("FIFO with a reader", 0, "", "fifo"),
+            ("/dev/null", 0, "", "device"),
+            ("a copy of /dev/full", 1, r": cannot write: No space left on device$", "device"),
+            ("directory", 1, r": cannot write: Is a directory$", "directory"),
+            ("the input", 2, r"^tarvo-hwdb: output '.*' is the input '.*'", "input"),
+            ("symlink to the input", 2, r"^tarvo-hwdb: output '.*' is the input '.*'", "input"),
+            ("unwritable directory", 1, r": cannot write: ", "nothing"),
+        ]
+        for writer, args in WRITERS:
+            for kind, status, message, after in cases:
+                with self.subTest(writer=writer, target=kind), \
+                        tempfile.TemporaryDirectory() as folder:
+                    design = os.path.join(folder, "d.xml")
+                    shutil.copy(os.path.join(SOURCE, DUAL), design)
+                    with open(design, "rb") as f:
+                        original = f.read()
+                    self.reader = None
+                    out = self.place(kind, folder, design)
+                    p = subprocess.run([TOOL, *args(design, out)], capture_output=True,
+                                       text=True, timeout=60)
+                    got = self.reader.communicate(timeout=60)[0] if self.reader else None
+                    self.assertEqual(p.returncode, status, p.stderr)
+                    if message:
+                        self.assertRegex(p.stderr.strip(), message)
+                    else:
+                        self.assertEqual(p.stderr, "")
+                    if status == 2:
+                        self.assertEqual(p.stdout, "")
+                    self.check_after(after, out, folder, got, original, design)
+                    self.assertEqual(leftovers(folder), [])
+
+    def check_after(self, after, out, folder, got, original, design):
+        if after == "file":
+            self.assertTrue(stat.S_ISREG(os.lstat(out).st_mode))
+            with open(out) as f:
+                self.assertNotIn(f.read(), ("", "old"))
+        elif after == "link":
+            self.assertTrue(os.path.islink(out))
+            with open(os.path.join(folder, "target")) as f:
+                self.assertNotIn(f.read(), ("", "old"))
+        elif after == "fifo":
+            self.assertTrue(stat.S_ISFIFO(os.lstat(out).st_mode))
+            self.assertTrue(got)
+        elif after == "device":
+            self.assertTrue(stat.S_ISCHR(os.lstat(out).st_mode))
+        elif after == "directory":
+            self.assertTrue(os.path.isdir(out) and not os.listdir(out))
+        elif after == "input":
+            with open(design, "rb") as f:
+                self.assertEqual(f.read(), original)
+
+    def test_a_replaced_file_keeps_its_mode_and_a_new_one_follows_the_umask(self):
+        with tempfile.TemporaryDirectory() as folder:
+            old, new = os.path.join(folder, "old.h"), os.path.join(folder, "new.h")
+            with open(old, "w") as f:
+                f.write("old")
+            os.chmod(old, 0o640)
+            before = os.stat(old).st_ino
+            mask = os.umask(0o027)
+            try:
+                status, _, err = run("gen", DUAL, "--header", old, "--linker", new)
+            finally:
+                os.umask(mask)
+            self.assertEqual((status, err), (0, ""))
+            self.assertEqual(stat.S_IMODE(os.stat(old).st_mode), 0o640)
+            self.assertNotEqual(os.stat(old).st_ino, before)  # replaced, never rewritten
+            self.assertEqual(stat.S_IMODE(os.stat(new).st_mode), 0o640)
+
+    def test_a_symlink_planted_at_the_old_temporary_name_is_left_alone(self):
+        # The attack: the tool's process id is known in advance (it is the child's own after
+        # exec), and a link at PATH.tmp.PID once aimed the write at any file.
+        with tempfile.TemporaryDirectory() as folder:
+            victim = os.path.join(folder, "victim.txt")
+            with open(victim, "w") as f:
+                f.write("precious")
+            out = os.path.join(folder, "out.h")
+
+            def plant():
+                os.symlink(victim, "%s.tmp.%d" % (out, os.getpid()))
+
+            p = subprocess.run([TOOL, "gen", os.path.join(SOURCE, DUAL), "--header", out],
+                               capture_output=True, text=True, timeout=60, preexec_fn=plant)
+            self.assertEqual((p.returncode, p.stderr), (0, ""))
+            with open(victim) as f:
+                self.assertEqual(f.read(), "precious")
+            with open(out) as f:
+                self.assertIn("#define", f.read())
+
+    def test_a_signal_leaves_no_temporary(self):
+        # The header is staged as a temporary while the FIFO, written in place, waits for a
+        # reader that never comes; SIGTERM must take the temporary with it.
+        for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=signal_number), tempfile.TemporaryDirectory() as folder:
+                fifo = os.path.join(folder, "fifo")
+                os.mkfifo(fifo)
+                p = subprocess.Popen([TOOL, "gen", os.path.join(SOURCE, DUAL), "--header",
+                                      os.path.join(folder, "out.h"), "--linker", fifo],
+                                     stderr=subprocess.PIPE)
+                for _ in range(600):  # until the temporary is there
+                    if leftovers(folder):
+                        break
+                    time.sleep(0.01)
+                self.assertTrue(leftovers(folder))
+                time.sleep(0.05)
+                p.send_signal(signal_number)
+                self.assertEqual(p.wait(timeout=60), -signal_number)
+                self.assertEqual(sorted(os.listdir(folder)), ["fifo"])
+
+
+# Every command that prints, as arguments; diff answers 2 for trouble, the others 1.
+PRINTING = [
+    ["info", DUAL], ["modules", DUAL], ["processors", DUAL], ["peripherals", DUAL, "kv_cpu0"],
+    ["params", DUAL, "uart0"], ["params", DUAL, "uart0", "C_BAUDRATE", "--value"],
+    ["memmap", DUAL, "kv_cpu0"], ["memmap", DUAL, "kv_cpu0", "--svg", "-"], ["debug", DUAL],
+    ["report", DUAL], ["report", DUAL, "--json"], ["report", DUAL, "--html", "-"],
+    ["check", DUAL], ["lint", DUAL], ["lint", DUAL, "--json"], ["lint", DUAL, "--sarif", "-"],
+    ["diff", DUAL, FLAT], ["diff", DUAL, DUAL], ["gen", DUAL, "--header", "-"],
+    ["gen", DUAL, "--json-out", "-"], ["lint", "--list-checks"], ["--help"], ["--version"],
+    [DUAL],
+]
+
+
+class StandardOutput(unittest.TestCase):
+    """What a command prints and cannot write is an error, never status 0."""
+
+    def test_every_command_on_a_full_or_closed_standard_output(self):
+        for args in PRINTING:
+            trouble = 2 if args[0] == "diff" else 1
+            for target, reason in (("/dev/full", "No space left on device"),
+                                   (None, "Bad file descriptor")):
+                with self.subTest(args=args, stdout=target or "closed"):
+                    out = open(target, "w") if target else None
+                    try:
+                        p = subprocess.run([TOOL, *args], cwd=SOURCE, stdout=out or
+                                           subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                           text=True, timeout=60,
+                                           preexec_fn=None if out else lambda: os.close(1))
+                    finally:
+                        if out:
+                            out.close()
+                    self.assertEqual(p.returncode, trouble, p.stderr)
+                    self.assertEqual(p.stderr.splitlines()[-1],
+                                     "tarvo-hwdb: cannot write standard output: " + reason)
+
+
+class OutOfMemory(unittest.TestCase):
+    """Memory running out after the load (model, render, SARIF, JSON) is one message and
+    status 1 (diff: 2), never an abort."""
+
+    def test_every_command_under_a_tight_address_space(self):
+        if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
+            self.skipTest("an address-space limit does not apply under a sanitizer")
+        with tempfile.TemporaryDirectory() as folder:
+            design = os.path.join(folder, "large.xml")
+            subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "bench/gen_description.py"),
+                            "--modules", "2000", "-o", design], check=True, timeout=120)
+            commands = [["report", design, "--json"], ["report", design, "--html", "-"],
+                        ["lint", design, "--sarif", "-"], ["lint", design, "--json"],
+                        ["diff", design, design], ["modules", design, "--json"]]
+            for args in commands:
+                trouble = 2 if args[0] == "diff" else 1
+                # From where the load itself fails up to where the command succeeds: every
+                # limit gives the answer or the one message.
+                for mib in range(24, 200, 8):
+                    limit = mib << 20
+                    with self.subTest(args=args[0:1] + args[2:], mib=mib):
+                        p = subprocess.run(
+                            [TOOL, *args], capture_output=True, text=True, timeout=120,
+                            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS,
+                                                                  (limit, limit)))
+                        if p.returncode in (0, 1) and not p.stderr:
+                            break  # enough memory: the command's own answer
+                        self.assertEqual(p.returncode, trouble, p.stderr)
+                        self.assertRegex(p.stderr, r"(^tarvo-hwdb: out of memory|: out of "
+                                                   r"memory( \[load-error\])?)\n$")
 
 
 def test_groups():

@@ -379,6 +379,79 @@ class Depfile(unittest.TestCase):
             self.assertIn("REGENERATE", tool(self, "make", "-n", cwd=tmp).stdout)
 
 
+# Names a depfile must carry so that make and ninja read them back as the files they are:
+# (what the name holds, the name in an output and in the description's file name).
+DEPFILE_NAMES = [
+    ("blanks", "my out.h", "dual core.xml"),
+    ("hash", "a#b.h", "d#e.xml"),
+    ("dollar", "a$b.h", "d$e.xml"),
+    ("dollar and brace", "a${x}.h", "d$(y).xml"),
+    ("colon", "a:b.h", "d:e.xml"),
+    ("percent in the description", "out.h", "50%.xml"),
+    ("backslash", "a\\b.h", "d\\e.xml"),
+    ("backslashes before a blank", "a\\ b.h", "d\\\\ e.xml"),
+    ("parentheses, braces, brackets", "a (1) {x}.h", "d]e@f!g.xml"),
+    ("non-ASCII", "\u00b5c.h", "d\u00e9.xml"),
+]
+
+# Names that make or ninja cannot read back: (the output name, the pattern of the refusal).
+DEPFILE_REFUSALS = [
+    ("a;b.h", "ninja cannot read ';'"),
+    ("a=b.h", "make reads '=' as a variable assignment"),
+    ("a|b.h", r"ninja cannot read '\|'"),
+    ("a*.h", r"ninja cannot read '\*'"),
+    ("it's.h", "ninja cannot read '''"),
+    ('"a".h', "ninja cannot read '\"'"),
+    ("a\tb.h", "make cannot read a tab in a name"),
+    ("a[1].h", r"make reads '\[' as a wildcard"),
+    ("50%.h", "make reads '%' in a target as a pattern"),
+    ("lib(member)", "make reads NAME\\(MEMBER\\) as a member of an archive"),
+    ("a\\", "a backslash before '#', ':' or the end"),
+]
+
+
+def ninja_path(path):
+    return path.replace("$", "$$").replace(" ", "$ ").replace(":", "$:")
+
+
+class DepfileNames(unittest.TestCase):
+    def written(self, tmp, output, source):
+        shutil.copy(os.path.join(SOURCE, DUAL), os.path.join(tmp, source))
+        status, _, err = run("gen", source, "--header", output, "--depfile", "hw.d", cwd=tmp)
+        self.assertEqual((status, err), (0, ""))
+        os.utime(os.path.join(tmp, source), (1000, 1000))
+        os.utime(os.path.join(tmp, output), (2000, 2000))
+
+    def test_make_and_ninja_read_every_name_back(self):
+        need("make", "ninja")
+        for what, output, source in DEPFILE_NAMES:
+            with self.subTest(what), tempfile.TemporaryDirectory() as tmp:
+                self.written(tmp, output, source)
+                # make: a rule for everything, so that only the depfile says what is stale.
+                with open(os.path.join(tmp, "Makefile"), "w") as f:
+                    f.write("include hw.d\n%::\n\t@echo REGENERATE $@\n")
+                with open(os.path.join(tmp, "build.ninja"), "w") as f:
+                    f.write("rule gen\n  command = true\n  depfile = hw.d\n"
+                            "build %s: gen\n" % ninja_path(output))
+                fresh = tool(self, "make", "-n", "--no-print-directory", output, cwd=tmp)
+                self.assertNotIn("REGENERATE", fresh.stdout)
+                os.utime(os.path.join(tmp, source), (3000, 3000))
+                stale = tool(self, "make", "-n", "--no-print-directory", output, cwd=tmp)
+                self.assertIn("REGENERATE " + output + "\n", stale.stdout)
+                explained = tool(self, "ninja", "-n", "-d", "explain", cwd=tmp)
+                self.assertIn("output %s older than most recent input %s " % (output, source),
+                              explained.stdout + explained.stderr)
+
+    def test_a_name_neither_can_read_is_refused_before_anything_is_written(self):
+        for output, reason in DEPFILE_REFUSALS:
+            with self.subTest(output), tempfile.TemporaryDirectory() as tmp:
+                status, out, err = run("gen", os.path.join(SOURCE, DUAL), "--header", output,
+                                       "--depfile", "hw.d", cwd=tmp)
+                self.assertEqual((status, out), (2, ""))
+                self.assertRegex(err, r"^tarvo-hwdb: a depfile cannot name '.*': .*" + reason)
+                self.assertEqual(os.listdir(tmp), [])
+
+
 class ByteIdentity(unittest.TestCase):
     def outputs(self, design, tmp, tag):
         paths = [os.path.join(tmp, tag + suffix) for suffix in (".h", ".ld", ".json")]
