@@ -1,7 +1,6 @@
 // Fuzz target: the input bytes as a description that lint checks with every check on. Lint must
 // not crash, hang or read outside the file; every diagnostic names a known check and a position
-// inside the input; the recorded start-tag positions cover every element in document order; and
-// lint's reading of numbers agrees with the library's.
+// inside the input; and the recorded start-tag positions cover every element in document order.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,8 +14,6 @@
 #include "lint/CheckCatalog.h"
 #include "lint/DiagnosticWriters.h"
 #include "lint/Linter.h"
-#include "lint/NumberText.h"
-#include "platform/NumberConversion.h"
 
 using namespace TarvoHwDb;
 using namespace TarvoHwDb::Tool;
@@ -30,21 +27,6 @@ std::uint32_t lineBound(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
         if (data[i] == '\n' || data[i] == '\r') ++lines;
     return lines;
-}
-
-void checkNumbers(const char* text) {
-    std::uint32_t u;
-    switch (readUnsigned32(text, &u)) {
-        case NumberKind::Number: FUZZ_CHECK(Str2UInt(text) == u); break;
-        case NumberKind::TooLarge: FUZZ_CHECK(Str2UInt(text) == 0xFFFFFFFFu); break;
-        case NumberKind::NotNumber: FUZZ_CHECK(Str2UInt(text) == 0); break;
-    }
-    std::int64_t s;
-    const NumberKind kind = readSignedInt(text, &s);
-    if (kind == NumberKind::NotNumber)
-        FUZZ_CHECK(Str2Int(text) == 0);
-    else
-        FUZZ_CHECK(Str2Int(text) == s);
 }
 
 // Positions: one per element, in document order, within the input.
@@ -62,8 +44,6 @@ void checkPositions(const XmlElement& root, const XmlPositions& positions, std::
         FUZZ_CHECK(p.line > previous.line ||
                    (p.line == previous.line && p.column >= previous.column));
         previous = p;
-        for (std::size_t i = 0; i < e->getAttributeCount() && i < 8; ++i)
-            checkNumbers(e->getAttributeValue(i));
         const XmlElementList children = e->getChildren();
         pending.insert(pending.end(), children.rbegin(), children.rend());
     }

@@ -19,14 +19,15 @@
 #include <utility>
 #include <vector>
 
+#include "hwdb/DebugVocabulary.h"
 #include "hwdb/QuillonHwDbImp.h"
 #include "platform/NumberConversion.h"
 
 namespace TarvoHwDb {
 
-namespace {
+using namespace Debug;
 
-const StringBase NO_CONNECTION("__NOC__");
+namespace {
 
 const char* const FLAT_BUS_INTERFACE =
     "MODULES/MODULE[@INSTANCE = %s]/BUSINTERFACE[(@NAME = %s) and (@TYPE = %s)]";
@@ -37,13 +38,6 @@ const char* const GROUPED_PORT = "MODULES/MODULE[(@INSTANCE = %s)]/PORTS/PORT[(@
 // The path language's wildcard: in the name's place it selects every interface or port whose
 // other conditions hold, exactly the union of what each numbered name would select.
 const char* const ANY_NAME = "*";
-
-const char* const SOFT_PROCESSOR_TYPE = "kelvane";
-const char* const KVDM_TYPE = "kvdm";
-const char* const LANEX_KVDM_TYPE = "lanex_kvdm";
-const char* const JTAG_TYPE = "jtagtsr_cntlr";
-// Controllers at or above this version reach their processors through bus interfaces.
-const char* const JTAG_BUS_INTERFACE_VERSION = "2.00.a";
 
 // The templates of a module's bus interfaces and ports in the layout: instance, name (and rank)
 // go into their markers as values.
@@ -56,7 +50,7 @@ const char* portTemplate(bool flat) {
 }
 
 bool canConnect(const StringBase& name) {
-    return !name.empty() && name != NO_CONNECTION;
+    return connects(name.c_str());
 }
 
 // Orders texts as Compare with COMPARE_IGNORE_CASE does, so that a map lookup finds the texts
@@ -66,24 +60,6 @@ struct IgnoreCaseLess {
         return a.Compare(b, StringBase::COMPARE_IGNORE_CASE) < 0;
     }
 };
-
-// The port number in name after prefix when it is written as "%d" writes a number (decimal,
-// no leading zero) and lies in 0..count-1; -1 otherwise.
-int portNumber(const char* name, const char* prefix, int count) {
-    if (!name) return -1;
-    const std::size_t prefixLength = std::strlen(prefix);
-    if (std::strncmp(name, prefix, prefixLength) != 0) return -1;
-    const char* digits = name + prefixLength;
-    if (*digits < '0' || *digits > '9') return -1;
-    if (digits[0] == '0' && digits[1] != '\0') return -1;
-    long long value = 0;
-    for (const char* d = digits; *d; ++d) {
-        if (*d < '0' || *d > '9') return -1;
-        value = value * 10 + (*d - '0');
-        if (value >= count) return -1;
-    }
-    return static_cast<int>(value);
-}
 
 // lookup(names[i]) for every i, in order, with each distinct name looked up once: the answer
 // depends on the name alone, and processors that share a name would otherwise each repeat a
@@ -194,19 +170,20 @@ StringList QuillonHwDbImp::GetDebugConnectedProcessors(const StringBase& debugIn
 // once for each.
 StringList QuillonHwDbImp::GetSoftDebugConnectedProcessors(const StringBase& debugInstance) const {
     StringList result;
-    const int count = Str2Int(GetParameterStrValue(debugInstance, "C_KV_DBG_PORTS").c_str());
+    const int count = Str2Int(GetParameterStrValue(debugInstance, SOFT_DEBUG_PORT_COUNT).c_str());
     if (count <= 0) return result;
     const bool viaBusInterfaces = isExactly(GetComponentType(debugInstance).c_str(), KVDM_TYPE);
     const StringList portSides =
         viaBusInterfaces
-            ? GetNumberedBusNames(debugInstance, "KVDEBUG_", BusIf::RANK_INITIATOR, count)
-            : GetNumberedSignalNames(debugInstance, "Dbg_Clk_", count);
+            ? GetNumberedBusNames(debugInstance, KVDM_PORT_PREFIX, BusIf::RANK_INITIATOR, count)
+            : GetNumberedSignalNames(debugInstance, LANEX_KVDM_PORT_PREFIX, count);
     if (portSides.empty()) return result;
 
     const StringList processors = GetProcessors(SOFT_PROCESSOR_TYPE);
     const StringList sides = answersByName(processors, [&](const StringBase& processor) {
-        return viaBusInterfaces ? GetBusInterfaceBusName(processor, "DEBUG", BusIf::RANK_TARGET)
-                                : GetPortSignalName(processor, "DBG_CLK");
+        return viaBusInterfaces
+                   ? GetBusInterfaceBusName(processor, SOFT_DEBUG_BUS_INTERFACE, BusIf::RANK_TARGET)
+                   : GetPortSignalName(processor, SOFT_DEBUG_CLOCK_PORT);
     });
     std::map<StringBase, std::size_t> firstProcessorOn;
     for (std::size_t p = 0; p < processors.size(); ++p)
@@ -222,8 +199,7 @@ StringList QuillonHwDbImp::GetSoftDebugConnectedProcessors(const StringBase& deb
 // their processors; older ones are the head of a chain of port signals through them.
 StringList QuillonHwDbImp::GetJtagConnectedProcessors(const StringBase& jtagInstance) const {
     const StringBase hwVersion = GetComponentVersion(jtagInstance);
-    if (hwVersion.Compare(JTAG_BUS_INTERFACE_VERSION, StringBase::COMPARE_EXACT) < 0)
-        return GetJtagChainProcessors(jtagInstance);
+    if (!jtagUsesBusInterfaces(hwVersion.c_str())) return GetJtagChainProcessors(jtagInstance);
     return GetJtagBusProcessors(jtagInstance);
 }
 
@@ -243,15 +219,15 @@ StringList QuillonHwDbImp::GetHardProcessors() const {
 // JTAGTSR<o>: in port order, and within a port in processor order.
 StringList QuillonHwDbImp::GetJtagBusProcessors(const StringBase& jtagInstance) const {
     StringList result;
-    const int count = Str2Int(GetParameterStrValue(jtagInstance, "C_NUM_TSR_USED").c_str());
+    const int count = Str2Int(GetParameterStrValue(jtagInstance, JTAG_PORT_COUNT).c_str());
     if (count <= 0) return result;
     const StringList portSides =
-        GetNumberedBusNames(jtagInstance, "JTAGTSR", BusIf::RANK_INITIATOR, count);
+        GetNumberedBusNames(jtagInstance, JTAG_PORT_PREFIX, BusIf::RANK_INITIATOR, count);
     if (portSides.empty()) return result;
 
     const StringList processors = GetHardProcessors();
     const StringList sides = answersByName(processors, [&](const StringBase& processor) {
-        return GetBusInterfaceBusName(processor, "JTAGTSR", BusIf::RANK_TARGET);
+        return GetBusInterfaceBusName(processor, JTAG_BUS_INTERFACE, BusIf::RANK_TARGET);
     });
     std::map<StringBase, std::vector<std::size_t> > processorsOn;
     std::vector<std::size_t>* onSide = nullptr;  // the list of the previous processor's bus
@@ -280,13 +256,13 @@ StringList QuillonHwDbImp::GetJtagBusProcessors(const StringBase& jtagInstance) 
 // the processors found so far.
 StringList QuillonHwDbImp::GetJtagChainProcessors(const StringBase& jtagInstance) const {
     StringList result;
-    StringBase signal = GetPortSignalName(jtagInstance, "JTGCORXTDI_1");
-    const StringBase end = GetPortSignalName(jtagInstance, "CORXJTGTDO_Last");
+    StringBase signal = GetPortSignalName(jtagInstance, CHAIN_START_PORT);
+    const StringBase end = GetPortSignalName(jtagInstance, CHAIN_END_PORT);
     if (end.Compare(signal, StringBase::COMPARE_IGNORE_CASE) == 0) return result;
 
     const StringList processors = GetHardProcessors();
     const StringList inputs = answersByName(processors, [&](const StringBase& processor) {
-        return GetPortSignalName(processor, "JTGCORXTDI");
+        return GetPortSignalName(processor, CHAIN_INPUT_PORT);
     });
     std::map<StringBase, std::size_t, IgnoreCaseLess> firstWithInput;
     for (std::size_t p = 0; p < processors.size(); ++p)
@@ -300,7 +276,7 @@ StringList QuillonHwDbImp::GetJtagChainProcessors(const StringBase& jtagInstance
         result.push_back(processors[p]);
         // Each processor listed is the first with its input, and processors of one name share
         // their input, so no name's output is looked up twice.
-        signal = GetPortSignalName(processors[p], "CORXJTGTDO");
+        signal = GetPortSignalName(processors[p], CHAIN_OUTPUT_PORT);
     }
     return result;
 }

@@ -8,14 +8,6 @@ namespace TarvoHwDb {
 
 const std::uint32_t XmlDocument::NONE;
 
-namespace {
-
-// The tree addresses its parts with 32-bit offsets; entity expansion can make a document grow
-// past what its file size promises, so the limit is checked as the tree grows.
-const std::size_t LIMIT = 0xFFFF0000u;
-
-}  // namespace
-
 // ---- XmlElement -----------------------------------------------------------------------------
 
 const char* XmlElement::getAttribute(const char* name) const {
@@ -67,8 +59,11 @@ void XmlDocument::reserveFor(std::size_t expectedBytes, bool indexed) {
     if (indexed) m_index.reserve(expectedBytes / 48 + 16);
 }
 
+// Entity expansion can make a document grow past what its file size promises, so the limit is
+// checked as the tree grows.
 bool XmlDocument::hasRoom() const {
-    return m_arena.size() <= LIMIT && m_attrs.size() <= LIMIT / 2 && m_elements.size() <= LIMIT / 2;
+    return m_arena.size() <= MAX_BYTES && m_attrs.size() <= MAX_BYTES / 2 &&
+           m_elements.size() <= MAX_BYTES / 2;
 }
 
 std::uint32_t XmlDocument::openElement(std::uint32_t name, std::uint32_t parent) {

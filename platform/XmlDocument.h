@@ -58,6 +58,10 @@ class XmlDocument {
 public:
     static const std::uint32_t NONE = NameTable::NONE;
 
+    // The most bytes one document may hold: its file, and its tree's texts once entities are
+    // expanded. The tree addresses its parts with 32-bit offsets; this stays well under them.
+    static constexpr std::size_t MAX_BYTES = 0xF0000000u;
+
     // ---- Reading ----
     std::uint32_t elementCount() const { return static_cast<std::uint32_t>(m_elements.size()); }
     const XmlElement& element(std::uint32_t e) const { return m_elements[e]; }

@@ -152,8 +152,7 @@ std::size_t nextChunk(XML_Parser parser, std::size_t fed) {
     return pending < CHUNK ? CHUNK : pending < MAX_CHUNK ? pending : MAX_CHUNK;
 }
 
-// A tree's 32-bit offsets bound what one document may hold.
-const std::size_t MAX_DOCUMENT_BYTES = 0xF0000000u;
+const std::size_t MAX_DOCUMENT_BYTES = XmlDocument::MAX_BYTES;
 
 const float MAX_AMPLIFICATION = 4.0f;
 const unsigned long long AMPLIFICATION_THRESHOLD = 1ull << 20;

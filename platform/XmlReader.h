@@ -25,9 +25,9 @@ struct XmlReadOptions {
     // Attribute names by which path steps select children often; lookups by them do not scan.
     std::vector<std::string> indexedAttributes;
     // The most attribute text, in bytes, that one tree may hold (entities expanded); a document
-    // past it is refused like one that is not well-formed. The default stays well under what
-    // the tree's 32-bit offsets address; tests lower it to reach the limit with small files.
-    std::size_t textBudget = 0xF0000000u;
+    // past it is refused like one that is not well-formed. The default is the document limit;
+    // tests lower it to reach the limit with small files.
+    std::size_t textBudget = XmlDocument::MAX_BYTES;
     // When given, receives the start-tag position of every element, in document order.
     XmlPositions* positions = nullptr;
 };

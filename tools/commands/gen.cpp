@@ -52,14 +52,18 @@ public:
         LoadResult loaded = openLoaded(file_);
         checkProcessors(*loaded.db);
         ExportModel model = gatherExport(loaded, file_, processors_);
+        // Every name, region and refusal is settled before anything is written.
+        HeaderPlan header;
+        if (!header_.empty()) header = planCHeader(model, headerOptions);
+        LinkerPlan linker;
+        if (!linker_.empty()) linker = planLinkerRegions(model);
 
-        // The outputs share nothing but the model, which stays unchanged: each is rendered
-        // and written on a thread of its own, and they take their names together.
+        // The outputs share nothing but the model and the plans, which stay unchanged: each is
+        // formatted and written on a thread of its own, and they take their names together.
         OutputSet outputs;
-        if (!header_.empty())
-            outputs.add(header_, [&] { return renderCHeaderPieces(model, headerOptions); });
+        if (!header_.empty()) outputs.add(header_, [&] { return renderCHeaderPieces(header); });
         if (!linker_.empty())
-            outputs.add(linker_, [&] { return TextPieces(1, renderLinkerRegions(model)); });
+            outputs.add(linker_, [&] { return TextPieces(1, renderLinkerRegions(linker)); });
         if (!json_.empty()) outputs.add(json_, [&] { return renderJsonExportPieces(model); });
         if (!depfile_.empty()) outputs.add(depfile_, [&] { return TextPieces(1, rule); });
         outputs.commit();

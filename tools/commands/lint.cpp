@@ -3,14 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <iomanip>
-#include <mutex>
 #include <thread>
 
 #include "commands/CommandSupport.h"
+#include "commands/ParallelWork.h"
 #include "commands/ProcessBoundary.h"
 #include "lint/CheckCatalog.h"
 #include "lint/DiagnosticWriters.h"
@@ -21,66 +20,33 @@ namespace TarvoHwDb {
 namespace Tool {
 namespace {
 
-// Lints files on up to jobs threads; the caller takes the results in argument order, each as
-// soon as it and every file before it are done. A file whose lint threw (memory ran out)
-// rethrows in take(), and no file after it is started.
+// Lints files on up to jobs threads (the caller's included); the caller takes the results in
+// argument order, each as soon as it and every file before it are done. A file whose lint threw
+// (memory ran out) rethrows in take(), and no file after it is started.
 class ParallelLint {
 public:
     ParallelLint(const std::vector<std::string>& files, const CheckSettings& settings,
                  unsigned jobs)
-        : m_files(files),
-          m_settings(settings),
-          m_results(files.size()),
-          m_failures(files.size()),
-          m_done(files.size(), false) {
-        const std::size_t n = std::min<std::size_t>(jobs, files.size());
-        allowArenas(static_cast<unsigned>(n));
-        for (std::size_t i = 0; i < n; ++i) m_workers.emplace_back([this] { work(); });
-    }
-    ~ParallelLint() {
-        for (std::thread& t : m_workers) t.join();
-    }
+        : m_results(files.size()),
+          m_work(files.size(), arenasFor(jobs, files.size()),
+                 [&files, &settings, this](std::size_t i) {
+                     m_results[i] = lintFile(files[i], settings);
+                 }) {}
     FileDiagnostics& take(std::size_t i) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_ready.wait(lock, [&] { return bool(m_done[i]); });
-        if (m_failures[i]) std::rethrow_exception(m_failures[i]);
+        m_work.waitFor(i);
         return m_results[i];
     }
 
 private:
-    void work() {
-        for (;;) {
-            std::size_t i;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_next == m_files.size()) return;
-                i = m_next++;
-            }
-            FileDiagnostics result;
-            std::exception_ptr failure;
-            try {
-                result = lintFile(m_files[i], m_settings);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_results[i] = std::move(result);
-            m_failures[i] = failure;
-            if (failure) m_next = m_files.size();
-            m_done[i] = true;
-            m_ready.notify_all();
-        }
+    // Each thread that may lint a file has an arena of its own.
+    static unsigned arenasFor(unsigned jobs, std::size_t files) {
+        const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, files));
+        allowArenas(threads);
+        return threads;
     }
 
-    const std::vector<std::string>& m_files;
-    const CheckSettings& m_settings;
     std::vector<FileDiagnostics> m_results;
-    std::vector<std::exception_ptr> m_failures;
-    std::vector<bool> m_done;
-    std::size_t m_next = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::vector<std::thread> m_workers;
+    ParallelWork m_work;
 };
 
 unsigned defaultJobs() {

@@ -8,7 +8,7 @@
 
 #include "design/DescriptionElements.h"
 #include "hwdb/LoadReport.h"
-#include "lint/NumberText.h"
+#include "platform/NumberConversion.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -41,7 +41,9 @@ unsigned sidesOf(const MapRange& r) {
 // Reads one address text as written; false, with the reason in problem, when it is no address.
 bool readAddress(const char* attribute, const char* written, std::uint32_t* value,
                  std::string& problem) {
-    const NumberKind kind = readUnsigned32(written, value);
+    const UnsignedValue read = unsignedValueOf(readNumberText(written));
+    *value = read.value;
+    const NumberKind kind = read.kind;
     if (kind == NumberKind::Number) return true;
     if (!problem.empty()) problem += "; ";
     if (!written)

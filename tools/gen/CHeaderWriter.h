@@ -6,25 +6,17 @@
 
 #include <string>
 
-#include "gen/ExportModel.h"
+#include "gen/HeaderPlan.h"
 #include "output/TextPieces.h"
 
 namespace TarvoHwDb {
 namespace Tool {
 
-struct HeaderOptions {
-    bool prefixGiven = false;  // --prefix was given (possibly empty)
-    std::string prefix;        // as given; upper-cased like every other name
-};
-
-// Whether --prefix text can begin macro names (empty, or a letter first once upper-cased).
-bool isUsablePrefix(const std::string& prefix);
-
-// The whole header. Throws ToolError(1) when two macros would get the same name, when a name
-// is no C identifier, or when a range ends below its base; nothing is written then.
+// The header a plan describes, in the pieces it is rendered in; it only formats (the plan
+// raised every refusal), so it throws nothing but running out of memory.
+TextPieces renderCHeaderPieces(const HeaderPlan& plan);
+// The whole header of model: planCHeader, then the pieces joined.
 std::string renderCHeader(const ExportModel& model, const HeaderOptions& options);
-// The same in the pieces it is rendered in.
-TextPieces renderCHeaderPieces(const ExportModel& model, const HeaderOptions& options);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

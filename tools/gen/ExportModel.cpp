@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <map>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
+#include "commands/ParallelWork.h"
+#include "gen/ExportNames.h"
 #include "hwdb/ModuleElements.h"
 #include "hwdb/QuillonHwDbImp.h"
 
@@ -78,6 +78,26 @@ ExportModule describeModule(const HwDb& db, const ModuleIndex& index, bool flat,
     forEachParameterElement(
         *e, flat, [&m](const XmlElement& p) { m.parameters.push_back(exportParameter(p)); });
     markShadowed(m.parameters);
+    // The names are in cache now; the header's plan reads these parts instead, in one pass.
+    std::size_t bytes = 0;
+    for (const ExportParameter& param : m.parameters) bytes += param.name.size();
+    m.parameterTails.reserve(bytes);
+    for (ExportParameter& param : m.parameters) {
+        appendSymbolText(m.parameterTails, parameterStem(param.name));
+        param.tailEnd = static_cast<std::uint32_t>(m.parameterTails.size());
+    }
+    for (std::uint32_t i = 0; i < m.parameters.size(); ++i)
+        if (givesMacro(m, i)) m.macroParameters.push_back(i);
+    std::sort(m.macroParameters.begin(), m.macroParameters.end(),
+              [&m](std::uint32_t a, std::uint32_t b) {
+                  const int order = parameterTail(m, a).compare(parameterTail(m, b));
+                  return order < 0 || (order == 0 && a < b);
+              });
+    for (std::size_t k = 0; k < m.macroParameters.size(); ++k) {
+        const std::string_view tail = parameterTail(m, m.macroParameters[k]);
+        m.longestTail = std::max(m.longestTail, tail.size());
+        if (k > 0 && tail == parameterTail(m, m.macroParameters[k - 1])) m.tailRepeated = true;
+    }
     return m;
 }
 
@@ -135,23 +155,15 @@ ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
         names.push_back(&entry.first);
     }
     // Modules are read independently from the unchanging tree: a few threads share the work,
-    // each filling its own slots, so the result is the same however the work is split.
+    // each filling the slots of the modules it takes, so the result is the same however the
+    // work is split.
     model.modules.resize(names.size());
-    const std::size_t workers = names.size() < 256 ? 1 : 4;
-    std::vector<std::exception_ptr> failures(workers);
-    std::vector<std::thread> threads;
-    for (std::size_t w = 0; w < workers; ++w)
-        threads.emplace_back([&, w] {
-            try {
-                for (std::size_t i = w; i < names.size(); i += workers)
-                    model.modules[i] = describeModule(db, index, flat, *names[i]);
-            } catch (...) {
-                failures[w] = std::current_exception();
-            }
-        });
-    for (std::thread& t : threads) t.join();
-    for (const std::exception_ptr& f : failures)
-        if (f) std::rethrow_exception(f);
+    const std::size_t CHUNK = 64;  // modules handed out at once: a few microseconds each
+    const std::size_t chunks = (names.size() + CHUNK - 1) / CHUNK;
+    forEachInParallel(chunks, names.size() < 256 ? 1 : 4, [&](std::size_t c) {
+        for (std::size_t i = c * CHUNK; i < names.size() && i < (c + 1) * CHUNK; ++i)
+            model.modules[i] = describeModule(db, index, flat, *names[i]);
+    });
     for (ExportProcessor& p : model.processors) {
         p.modules.push_back(position[p.row.instance]);
         for (const std::string& name : p.row.peripherals) p.modules.push_back(position[name]);

@@ -4,6 +4,7 @@
 #ifndef TARVOHWDB_TOOLS_EXPORTMODEL_H
 #define TARVOHWDB_TOOLS_EXPORTMODEL_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ struct ExportParameter {
     ParsedNumber number;    // valid when the value is a number
     bool shadowed = false;  // an earlier parameter of the module has this name: the library
                             // answers with that one
+    // Where its part of macro names (the name without "C_", in symbol letters) ends in its
+    // module's parameterTails; it begins where the one of the parameter before ends.
+    std::uint32_t tailEnd = 0;
 };
 
 struct ExportModule {
@@ -30,7 +34,28 @@ struct ExportModule {
     std::string type, version, moduleClass;
     std::string memoryClass;                  // ClassifyMemory of the type
     std::vector<ExportParameter> parameters;  // in document order
+    std::string parameterTails;               // their parts of macro names, one after another
+    // What the header's plan needs of the parameters, found once per module on the model's
+    // threads: those that give a macro, by their part of macro names (then document order);
+    // the longest such part; whether two of them share one.
+    std::vector<std::uint32_t> macroParameters;
+    std::size_t longestTail = 0;
+    bool tailRepeated = false;
 };
+
+// The part of macro names of module.parameters[i]: "BAUDRATE" for "C_BAUDRATE".
+inline std::string_view parameterTail(const ExportModule& module, std::size_t i) {
+    const std::uint32_t begin = i == 0 ? 0 : module.parameters[i - 1].tailEnd;
+    return std::string_view(module.parameterTails)
+        .substr(begin, module.parameters[i].tailEnd - begin);
+}
+
+// Whether module.parameters[i] gives a macro of the header: a number, the first of its name
+// (the one the library answers with), and more to its name than "C_".
+inline bool givesMacro(const ExportModule& module, std::size_t i) {
+    const ExportParameter& param = module.parameters[i];
+    return param.number.valid && !param.shadowed && !parameterTail(module, i).empty();
+}
 
 struct ExportProcessor {
     ProcessorRow row;  // instance, type, version, peripherals, debug modules that reach it

@@ -6,15 +6,23 @@
 namespace TarvoHwDb {
 namespace Tool {
 
-std::string symbolText(const std::string& text) {
-    std::string out(text.size(), '_');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
+void appendSymbolText(std::string& out, std::string_view text) {
+    const std::size_t at = out.size();
+    out.resize(at + text.size());
+    char* to = &out[at];
+    for (char c : text) {
         if (c >= 'a' && c <= 'z')
-            out[i] = static_cast<char>(c - 'a' + 'A');
-        else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-            out[i] = c;
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            c = '_';
+        *to++ = c;
     }
+}
+
+std::string symbolText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    appendSymbolText(out, text);
     return out;
 }
 
@@ -41,20 +49,24 @@ std::string rangeKey(const std::string& rangeId) {
     return key;
 }
 
-std::vector<std::string> rangeStems(const MemoryMap& map) {
+std::vector<std::string> rangeKeys(const MemoryMap& map) {
     std::map<std::string, std::set<std::string> > idsOf;
     for (const RangeRow& r : map.ranges) idsOf[r.module].insert(r.rangeId);
-    std::vector<std::string> stems;
-    stems.reserve(map.ranges.size());
-    for (const RangeRow& r : map.ranges) {
-        std::string stem = symbolText(r.module);
-        if (idsOf[r.module].size() > 1) stem = joinSymbol(stem, rangeKey(r.rangeId));
-        stems.push_back(stem);
-    }
+    std::vector<std::string> keys;
+    keys.reserve(map.ranges.size());
+    for (const RangeRow& r : map.ranges)
+        keys.push_back(idsOf[r.module].size() > 1 ? rangeKey(r.rangeId) : std::string());
+    return keys;
+}
+
+std::vector<std::string> rangeStems(const MemoryMap& map) {
+    std::vector<std::string> stems = rangeKeys(map);
+    for (std::size_t i = 0; i < stems.size(); ++i)
+        stems[i] = joinSymbol(symbolText(map.ranges[i].module), stems[i]);
     return stems;
 }
 
-std::string parameterStem(const std::string& name) {
+std::string_view parameterStem(std::string_view name) {
     if (name.size() >= 2 && (name[0] == 'C' || name[0] == 'c') && name[1] == '_')
         return name.substr(2);
     return name;

@@ -16,6 +16,8 @@ namespace Tool {
 // Letters upper case, digits kept, every other byte (each byte of a multi-byte character too)
 // turned into "_": "uart-0" and "uart_0" both give "UART_0".
 std::string symbolText(const std::string& text);
+// symbolText(text) appended to out.
+void appendSymbolText(std::string& out, std::string_view text);
 // Whether name can be a C macro, an assembler symbol and a GNU ld region name alike: a letter
 // A-Z, then letters, digits and "_".
 bool isSymbolName(const std::string& name);
@@ -25,11 +27,14 @@ std::string joinSymbol(const std::string& a, const std::string& b);
 // A range id without a trailing "BASEADDR" (and the "_" before it): "MEM0_BASEADDR" -> "MEM0",
 // "BASEADDR" -> "".
 std::string rangeKey(const std::string& rangeId);
+// The key of each row of map.ranges in its name: rangeKey of its id when that module has more
+// than one range id in the map, "" otherwise.
+std::vector<std::string> rangeKeys(const MemoryMap& map);
 // The name stem of each row of map.ranges: the instance, or instance_key when that module has
 // more than one range id in the map (and the key is not empty).
 std::vector<std::string> rangeStems(const MemoryMap& map);
 // A parameter name without its leading "C_" (either case): "C_BAUDRATE" -> "BAUDRATE".
-std::string parameterStem(const std::string& name);
+std::string_view parameterStem(std::string_view name);
 
 // A description's text inside a one-line /* */ comment: printable ASCII but for "*", "\" and
 // "?" (no comment can end, nest or splice early), everything else "_".

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <exception>
-#include <thread>
+
+#include "commands/ParallelWork.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -37,7 +37,10 @@ std::size_t utf8Length(std::string_view s, std::size_t i) {
 }
 
 // Streams one indented document into a string: nothing is built in between, so a design of
-// ten thousand modules costs one pass.
+// ten thousand modules costs one pass, split over threads. The other commands' small documents
+// go through nlohmann::json; for this one (45 MB for the 67 MB benchmark description) building
+// that tree and dumping it costs about 0.3 s more on one thread, and the tree's memory, which
+// would put gen past its budget against check.
 class JsonWriter {
 public:
     explicit JsonWriter(std::string& out) : m_out(out) {}
@@ -302,26 +305,15 @@ std::vector<std::string> modulePieces(const ExportModel& model, std::size_t dept
     const std::vector<ExportModule>& modules = model.modules;
     const std::size_t count = modules.size() < 512 ? 1 : 4;
     std::vector<std::string> pieces(count);
-    std::vector<std::exception_ptr> failures(count);
-    std::vector<std::thread> threads;
-    for (std::size_t k = 0; k < count; ++k)
-        threads.emplace_back([&, k] {
-            try {
-                std::size_t begin = modules.size() * k / count;
-                std::size_t end = modules.size() * (k + 1) / count;
-                std::size_t parameters = 0;
-                for (std::size_t i = begin; i < end; ++i)
-                    parameters += modules[i].parameters.size();
-                pieces[k].reserve(80 * parameters + 256 * (end - begin));
-                JsonWriter w(pieces[k], depth, begin == 0);
-                for (std::size_t i = begin; i < end; ++i) writeModule(w, modules[i]);
-            } catch (...) {
-                failures[k] = std::current_exception();
-            }
-        });
-    for (std::thread& t : threads) t.join();
-    for (const std::exception_ptr& f : failures)
-        if (f) std::rethrow_exception(f);
+    forEachInParallel(count, static_cast<unsigned>(count), [&](std::size_t k) {
+        std::size_t begin = modules.size() * k / count;
+        std::size_t end = modules.size() * (k + 1) / count;
+        std::size_t parameters = 0;
+        for (std::size_t i = begin; i < end; ++i) parameters += modules[i].parameters.size();
+        pieces[k].reserve(80 * parameters + 256 * (end - begin));
+        JsonWriter w(pieces[k], depth, begin == 0);
+        for (std::size_t i = begin; i < end; ++i) writeModule(w, modules[i]);
+    });
     return pieces;
 }
 

@@ -8,8 +8,8 @@
 
 #include "design/DesignModel.h"
 #include "lint/Checks.h"
-#include "lint/NumberText.h"
 #include "output/TextOutput.h"
+#include "platform/NumberConversion.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -86,7 +86,9 @@ private:
     bool readAddress(const XmlElement& range, const char* attribute, const char* role,
                      std::uint32_t* value) {
         const char* text = range.getAttribute(attribute);
-        const NumberKind kind = readUnsigned32(text, value);
+        const UnsignedValue read = unsignedValueOf(readNumberText(text));
+        *value = read.value;
+        const NumberKind kind = read.kind;
         if (kind == NumberKind::Number) return true;
         const char* instance = attributeOrEmpty(range, "INSTANCE");
         std::string subject = "the " + std::string(role) + " address of the range " +
@@ -113,8 +115,7 @@ private:
         const XmlElement* parameter = module ? parameterOf(*module, name) : nullptr;
         if (!parameter || !m_reportedParameters.insert(parameter).second) return;
         const char* text = parameter->getAttribute("VALUE");
-        std::uint32_t value;
-        const NumberKind kind = readUnsigned32(text, &value);
+        const NumberKind kind = unsignedValueOf(readNumberText(text)).kind;
         if (kind == NumberKind::Number) return;
         m_reporter.report(CheckId::NonNumericAddress, m_design.at(*parameter),
                           "parameter " + cell(name) + " of " + quoted(module->instance) +

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "hwdb/DebugVocabulary.h"
 #include "lint/Checks.h"
 
 namespace TarvoHwDb {
@@ -10,16 +11,14 @@ namespace Tool {
 
 namespace {
 
-// "__NOC__" and the empty name say "not connected" on purpose; they name no bus.
-bool namesBus(const char* bus) {
-    return *bus && std::strcmp(bus, "__NOC__") != 0;
-}
-
 // A debug module's numbered ports are judged by unconnected-debug-port, which knows what they
 // should reach.
 bool isDebugPort(const LintModule& m, const char* name) {
-    return (std::strcmp(m.type, "kvdm") == 0 && std::strncmp(name, "KVDEBUG_", 8) == 0) ||
-           (std::strcmp(m.type, "jtagtsr_cntlr") == 0 && std::strncmp(name, "JTAGTSR", 7) == 0);
+    auto startsWith = [name](const char* prefix) {
+        return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+    };
+    return (std::strcmp(m.type, Debug::KVDM_TYPE) == 0 && startsWith(Debug::KVDM_PORT_PREFIX)) ||
+           (std::strcmp(m.type, Debug::JTAG_TYPE) == 0 && startsWith(Debug::JTAG_PORT_PREFIX));
 }
 
 struct BusUse {
@@ -37,7 +36,7 @@ void checkBuses(const LintDesign& design, Reporter& reporter) {
     for (const LintModule& m : design.modules()) {
         for (const XmlElement* bi : design.busInterfaces(m)) {
             const char* bus = attributeOrEmpty(*bi, "BUSNAME");
-            if (!namesBus(bus)) continue;
+            if (!Debug::connects(bus)) continue;  // "__NOC__" and "" name no bus
             if (!isDebugPort(m, attributeOrEmpty(*bi, "NAME"))) interfaces.emplace_back(&m, bi);
             auto inserted = buses.emplace(bus, BusUse{&m, false});
             if (!inserted.second && inserted.first->second.module != &m)

@@ -1,37 +1,59 @@
 #include "lint/CheckCatalog.h"
 
+#include <iterator>
+
 namespace TarvoHwDb {
 namespace Tool {
 
+namespace {
+
+using F = CheckFamily;
+using S = Severity;
+
+// The check table.
+constexpr CheckInfo CHECKS[] = {
+    {CheckId::LoadError, "load-error", S::Error,
+     "the file does not load (not well-formed, unsupported version, no SYSTEMINFO, HAS_ERRORS)",
+     F::Load, false},
+    {CheckId::DuplicateInstance, "duplicate-instance", S::Error,
+     "two modules share one instance name; every query answers for the first", F::Modules, true},
+    {CheckId::UnknownPeripheral, "unknown-peripheral", S::Error,
+     "a peripheral list names a module that does not exist", F::Modules, true},
+    {CheckId::RangeBaseAboveHigh, "range-base-above-high", S::Error,
+     "a memory-map range whose base address is above its high address", F::AddressRanges, true},
+    {CheckId::RangeNotPowerOfTwo, "range-not-power-of-two", S::Warning,
+     "a memory-map range whose size is not a power of two", F::AddressRanges, true},
+    {CheckId::RangeMisaligned, "range-misaligned", S::Warning,
+     "a memory-map range whose base is not a multiple of its size", F::AddressRanges, true},
+    {CheckId::OverlappingRanges, "overlapping-ranges", S::Error,
+     "two ranges of one memory map share addresses on the same side (instruction or data)",
+     F::AddressRanges, true},
+    {CheckId::NonNumericAddress, "non-numeric-address", S::Error,
+     "a range's base or high address (or the parameter it names) is not a 32-bit number",
+     F::AddressRanges, true},
+    {CheckId::NonNumericCount, "non-numeric-count", S::Error,
+     "a debug module's port count (C_KV_DBG_PORTS, C_NUM_TSR_USED) is not a number",
+     F::DebugTopology, true},
+    {CheckId::UnconnectedBus, "unconnected-bus", S::Warning,
+     "a bus interface on a bus that no other module connects", F::Buses, true},
+    {CheckId::UnconnectedDebugPort, "unconnected-debug-port", S::Note,
+     "a debug module's port that reaches no processor", F::DebugTopology, true},
+    {CheckId::UndebuggedProcessor, "undebugged-processor", S::Note,
+     "a processor that no debug module reaches", F::DebugTopology, true},
+};
+
+// Row i of the table is the check whose id is i, so checkInfo is one index.
+constexpr bool inIdOrder() {
+    for (std::size_t i = 0; i < sizeof CHECKS / sizeof CHECKS[0]; ++i)
+        if (static_cast<std::size_t>(CHECKS[i].id) != i) return false;
+    return true;
+}
+static_assert(inIdOrder(), "the check table lists the checks in the order of CheckId");
+
+}  // namespace
+
 const std::vector<CheckInfo>& allChecks() {
-    static const std::vector<CheckInfo> checks = {
-        {CheckId::LoadError, "load-error", Severity::Error, false,
-         "the file does not load (not well-formed, unsupported version, no SYSTEMINFO, "
-         "HAS_ERRORS)"},
-        {CheckId::DuplicateInstance, "duplicate-instance", Severity::Error, true,
-         "two modules share one instance name; every query answers for the first"},
-        {CheckId::UnknownPeripheral, "unknown-peripheral", Severity::Error, true,
-         "a peripheral list names a module that does not exist"},
-        {CheckId::RangeBaseAboveHigh, "range-base-above-high", Severity::Error, true,
-         "a memory-map range whose base address is above its high address"},
-        {CheckId::RangeNotPowerOfTwo, "range-not-power-of-two", Severity::Warning, true,
-         "a memory-map range whose size is not a power of two"},
-        {CheckId::RangeMisaligned, "range-misaligned", Severity::Warning, true,
-         "a memory-map range whose base is not a multiple of its size"},
-        {CheckId::OverlappingRanges, "overlapping-ranges", Severity::Error, true,
-         "two ranges of one memory map share addresses on the same side (instruction or "
-         "data)"},
-        {CheckId::NonNumericAddress, "non-numeric-address", Severity::Error, true,
-         "a range's base or high address (or the parameter it names) is not a 32-bit number"},
-        {CheckId::NonNumericCount, "non-numeric-count", Severity::Error, true,
-         "a debug module's port count (C_KV_DBG_PORTS, C_NUM_TSR_USED) is not a number"},
-        {CheckId::UnconnectedBus, "unconnected-bus", Severity::Warning, true,
-         "a bus interface on a bus that no other module connects"},
-        {CheckId::UnconnectedDebugPort, "unconnected-debug-port", Severity::Note, true,
-         "a debug module's port that reaches no processor"},
-        {CheckId::UndebuggedProcessor, "undebugged-processor", Severity::Note, true,
-         "a processor that no debug module reaches"},
-    };
+    static const std::vector<CheckInfo> checks(std::begin(CHECKS), std::end(CHECKS));
     return checks;
 }
 
@@ -46,6 +68,12 @@ const CheckInfo* findCheck(const std::string& name) {
 }
 
 CheckSettings::CheckSettings() : m_state(allChecks().size()) {}
+
+bool CheckSettings::anyEnabled(CheckFamily family) const {
+    for (const CheckInfo& c : allChecks())
+        if (c.family == family && enabled(c.id)) return true;
+    return false;
+}
 
 Severity CheckSettings::severity(CheckId id) const {
     const Severity normal = checkInfo(id).severity;

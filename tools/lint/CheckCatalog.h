@@ -27,15 +27,28 @@ enum class CheckId {
     UndebuggedProcessor,
 };
 
+// The families of checks: each is one function over the loaded design (Checks.h, one file
+// each) that the linter runs when any of its checks is on.
+enum class CheckFamily {
+    Load,           // the load itself (Linter.cpp)
+    Modules,        // ModuleChecks.cpp
+    AddressRanges,  // AddressChecks.cpp
+    Buses,          // BusChecks.cpp
+    DebugTopology,  // DebugChecks.cpp
+};
+
+// One row of the check table. A new check is a row here (and its CheckId) and its family's
+// code; --list-checks, -W, JSON, SARIF and docs/checks.md's test all read the table.
 struct CheckInfo {
     CheckId id;
     const char* name;     // kebab-case, stable: -W<name>, JSON, SARIF rule id
     Severity severity;    // by default
-    bool canDisable;      // a file that does not load is always reported
     const char* summary;  // one line, for --list-checks and SARIF
+    CheckFamily family;   // the code that finds it
+    bool canDisable;      // a file that does not load is always reported
 };
 
-// Every check, in the order --list-checks shows them.
+// Every check, in the order --list-checks shows them (the order of CheckId).
 const std::vector<CheckInfo>& allChecks();
 const CheckInfo& checkInfo(CheckId id);
 // Null when no check has that name.
@@ -51,6 +64,8 @@ public:
     bool apply(const std::string& option, std::string* problem);
 
     bool enabled(CheckId id) const { return m_state[index(id)].enabled; }
+    // Whether any check of the family is on.
+    bool anyEnabled(CheckFamily family) const;
     Severity severity(CheckId id) const;
 
 private:

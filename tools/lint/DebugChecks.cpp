@@ -5,20 +5,21 @@
 #include <unordered_set>
 
 #include "design/DesignModel.h"
+#include "hwdb/DebugVocabulary.h"
 #include "hwdb/QuillonHwDbImp.h"
 #include "lint/Checks.h"
-#include "lint/NumberText.h"
 #include "output/TextOutput.h"
 #include "platform/NumberConversion.h"
 
 namespace TarvoHwDb {
 namespace Tool {
 
+using namespace Debug;
+
 namespace {
 
-bool connects(const char* name) {
-    return *name && std::strcmp(name, "__NOC__") != 0;
-}
+// "__NOC__" as messages show it.
+const std::string NO_CONNECTION_TEXT = std::string("\"") + NO_CONNECTION + "\"";
 
 bool is(const char* text, const char* word) {
     return std::strcmp(text, word) == 0;
@@ -41,22 +42,6 @@ const XmlElement* firstNamed(const std::vector<const XmlElement*>& elements, con
     return nullptr;
 }
 
-// The port number of name when it is prefix followed by a number as "%d" writes it.
-bool portNumber(const char* name, const char* prefix, long long* number) {
-    const std::size_t n = std::strlen(prefix);
-    if (std::strncmp(name, prefix, n) != 0) return false;
-    const char* digits = name + n;
-    const std::size_t length = std::strlen(digits);
-    if (length == 0 || length > 10 || (length > 1 && digits[0] == '0')) return false;
-    long long v = 0;
-    for (const char* p = digits; *p; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        v = v * 10 + (*p - '0');
-    }
-    *number = v;
-    return true;
-}
-
 class DebugChecker {
 public:
     DebugChecker(const LintDesign& design, Reporter& reporter)
@@ -68,16 +53,16 @@ public:
     void checkModules() {
         for (const LintModule& m : m_design.modules()) {
             if (!isFirstOfItsName(m)) continue;
-            if (is(m.type, "kvdm"))
-                checkPorts(m, "C_KV_DBG_PORTS", "KVDEBUG_", true, m_kelvaneDebugBuses,
+            if (is(m.type, KVDM_TYPE))
+                checkPorts(m, SOFT_DEBUG_PORT_COUNT, KVDM_PORT_PREFIX, true, m_kelvaneDebugBuses,
                            "no kelvane processor's DEBUG bus interface is on it");
-            else if (is(m.type, "lanex_kvdm"))
-                checkPorts(m, "C_KV_DBG_PORTS", "Dbg_Clk_", false, m_kelvaneClocks,
+            else if (is(m.type, LANEX_KVDM_TYPE))
+                checkPorts(m, SOFT_DEBUG_PORT_COUNT, LANEX_KVDM_PORT_PREFIX, false, m_kelvaneClocks,
                            "no kelvane processor's DBG_CLK port takes it");
-            else if (is(m.type, "jtagtsr_cntlr") && std::strcmp(m.version, "2.00.a") >= 0)
-                checkPorts(m, "C_NUM_TSR_USED", "JTAGTSR", true, m_hardJtagBuses,
+            else if (is(m.type, JTAG_TYPE) && jtagUsesBusInterfaces(m.version))
+                checkPorts(m, JTAG_PORT_COUNT, JTAG_PORT_PREFIX, true, m_hardJtagBuses,
                            "no processor's JTAGTSR bus interface is on it");
-            else if (is(m.type, "jtagtsr_cntlr"))
+            else if (is(m.type, JTAG_TYPE))
                 checkChainStart(m);
         }
     }
@@ -113,42 +98,41 @@ private:
             const XmlElement* e = firstNamed(ports, name);
             return e ? attributeOrEmpty(*e, "SIGNAME") : "";
         };
-        if (is(p.type, "kelvane")) {
-            m_kelvaneDebugBuses.insert(bus("DEBUG"));
-            m_kelvaneClocks.insert(signal("DBG_CLK"));
+        if (is(p.type, SOFT_PROCESSOR_TYPE)) {
+            m_kelvaneDebugBuses.insert(bus(SOFT_DEBUG_BUS_INTERFACE));
+            m_kelvaneClocks.insert(signal(SOFT_DEBUG_CLOCK_PORT));
         } else {
-            m_hardJtagBuses.insert(bus("JTAGTSR"));
-            m_hardChainInputs.insert(folded(signal("JTGCORXTDI")));
+            m_hardJtagBuses.insert(bus(JTAG_BUS_INTERFACE));
+            m_hardChainInputs.insert(folded(signal(CHAIN_INPUT_PORT)));
         }
     }
 
     // The count parameter as the debug queries read it; reports a value that is no number.
-    long long portCount(const LintModule& m, const char* parameterName) {
+    int portCount(const LintModule& m, const char* parameterName) {
         const XmlElement* parameter = m_design.parameter(m, parameterName);
         if (!parameter) return 0;
         const char* text = parameter->getAttribute("VALUE");
-        std::int64_t value;
-        if (readSignedInt(text, &value) == NumberKind::NotNumber) {
+        const SignedValue count = signedValueOf(readNumberText(text ? text : ""));
+        if (count.kind == NumberKind::NotNumber) {
             m_reporter.report(CheckId::NonNumericCount, m_design.at(*parameter),
                               std::string(parameterName) + " of " + quoted(m.instance) +
                                   (text ? " is \"" + cell(text) + "\", not a number"
                                         : std::string(" has no VALUE")) +
                                   "; the debug queries read 0 and try no port");
         }
-        return Str2Int(text ? text : "");
+        return count.value;
     }
 
     // Each numbered port below the count: its bus (or signal) must be one that a processor
     // of the kind the module reaches is on.
     void checkPorts(const LintModule& m, const char* countName, const char* prefix, bool busPorts,
                     const std::unordered_set<std::string>& processorSides, const char* why) {
-        const long long count = portCount(m, countName);
+        const int count = portCount(m, countName);
         if (!m_reporter.wants(CheckId::UnconnectedDebugPort) || count <= 0) return;
-        std::unordered_set<long long> seen;
+        std::unordered_set<int> seen;
         for (const XmlElement* port : busPorts ? m_design.busInterfaces(m) : m_design.ports(m)) {
-            long long number;
-            if (!portNumber(attributeOrEmpty(*port, "NAME"), prefix, &number) || number >= count)
-                continue;
+            const int number = portNumber(attributeOrEmpty(*port, "NAME"), prefix, count);
+            if (number < 0) continue;
             if (busPorts && !is(attributeOrEmpty(*port, "TYPE"), "INITIATOR")) continue;
             if (!seen.insert(number).second) continue;  // the queries read the first only
             const char* side = attributeOrEmpty(*port, busPorts ? "BUSNAME" : "SIGNAME");
@@ -158,7 +142,7 @@ private:
             if (!connects(side)) {
                 m_reporter.report(CheckId::UnconnectedDebugPort, m_design.at(*port),
                                   portName + " is connected to nothing (" + what + " " +
-                                      (*side ? "\"__NOC__\"" : "name empty") + ")");
+                                      (*side ? NO_CONNECTION_TEXT : "name empty") + ")");
             } else if (!processorSides.count(side)) {
                 m_reporter.report(
                     CheckId::UnconnectedDebugPort, m_design.at(*port),
@@ -170,17 +154,18 @@ private:
     void checkChainStart(const LintModule& m) {
         if (!m_reporter.wants(CheckId::UnconnectedDebugPort)) return;
         const std::vector<const XmlElement*> ports = m_design.ports(m);
-        const XmlElement* startPort = firstNamed(ports, "JTGCORXTDI_1");
-        const XmlElement* endPort = firstNamed(ports, "CORXJTGTDO_Last");
+        const XmlElement* startPort = firstNamed(ports, CHAIN_START_PORT);
+        const XmlElement* endPort = firstNamed(ports, CHAIN_END_PORT);
         const char* start = startPort ? attributeOrEmpty(*startPort, "SIGNAME") : "";
         const char* end = endPort ? attributeOrEmpty(*endPort, "SIGNAME") : "";
         if (folded(start) == folded(end)) return;  // an empty chain, on purpose
         const Location at = m_design.at(startPort ? *startPort : *m.element);
         const std::string chain = "the JTAG chain of " + quoted(m.instance);
         if (!connects(start))
-            m_reporter.report(CheckId::UnconnectedDebugPort, at,
-                              chain + " starts at no signal (port JTGCORXTDI_1 " +
-                                  (*start ? "is \"__NOC__\")" : "has no signal)"));
+            m_reporter.report(
+                CheckId::UnconnectedDebugPort, at,
+                chain + " starts at no signal (port JTGCORXTDI_1 " +
+                    (*start ? "is " + NO_CONNECTION_TEXT + ")" : std::string("has no signal)")));
         else if (!m_hardChainInputs.count(folded(start)))
             m_reporter.report(CheckId::UnconnectedDebugPort, at,
                               chain + " starts at signal " + quoted(start) +

@@ -55,6 +55,18 @@ std::string failureMessage(const std::string& path, const LoadReport& report) {
     return text;
 }
 
+// The code of each family of checks over a loaded design, in the order they run.
+struct FamilyCode {
+    CheckFamily family;
+    void (*run)(const LintDesign&, Reporter&);
+};
+const FamilyCode FAMILIES[] = {
+    {CheckFamily::Modules, checkModules},
+    {CheckFamily::AddressRanges, checkAddressRanges},
+    {CheckFamily::Buses, checkBuses},
+    {CheckFamily::DebugTopology, checkDebugTopology},
+};
+
 Diagnostic loadError(Location at, std::string message) {
     Diagnostic d;
     d.at = at;
@@ -81,10 +93,8 @@ FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings)
         }
         LintDesign design(imp, positions);
         Reporter reporter(settings, result.diagnostics);
-        checkModules(design, reporter);
-        checkAddressRanges(design, reporter);
-        checkBuses(design, reporter);
-        checkDebugTopology(design, reporter);
+        for (const FamilyCode& f : FAMILIES)
+            if (settings.anyEnabled(f.family)) f.run(design, reporter);
     } catch (const std::bad_alloc&) {
         throw;  // the tool's failure, said once by main
     } catch (const std::exception& e) {

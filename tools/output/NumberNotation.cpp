@@ -1,79 +1,34 @@
 #include "output/NumberNotation.h"
 
 #include <cstdio>
-#include <cstring>
+
+#include "platform/NumberConversion.h"
 
 namespace TarvoHwDb {
 namespace Tool {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-int digitValue(char c, bool hex) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (!hex) return -1;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 const std::uint64_t INT64_MIN_MAGNITUDE = std::uint64_t(1) << 63;
 
 }  // namespace
 
-void trimBlanks(const char*& begin, const char*& end) {
-    while (begin != end && isBlank(*begin)) ++begin;
-    while (end != begin && isBlank(end[-1])) --end;
-}
-
-bool readMagnitude(const char* begin, const char* end, std::uint64_t* value, bool* overflow,
-                   bool* hex) {
-    *hex = end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X');
-    if (*hex) begin += 2;
-    *value = 0;
-    *overflow = false;
-    if (begin == end) return false;
-    const unsigned radix = *hex ? 16 : 10;
-    std::uint64_t v = 0;
-    for (const char* p = begin; p != end; ++p) {
-        const int digit = digitValue(*p, *hex);
-        if (digit < 0) return false;
-        if (v > (UINT64_MAX - unsigned(digit)) / radix) {
-            *overflow = true;
-            v = UINT64_MAX;
-        } else if (!*overflow) {
-            v = v * radix + unsigned(digit);
-        }
-    }
-    *value = v;
-    return true;
-}
-
 bool readUnsigned64(const char* text, std::uint64_t* value) {
-    const char* begin = text;
-    const char* end = text + std::strlen(text);
-    trimBlanks(begin, end);
-    bool overflow = false, hex = false;
-    return readMagnitude(begin, end, value, &overflow, &hex) && !overflow;
+    const NumberReading reading = readNumberText(text);
+    *value = reading.magnitude;
+    return reading.kind == NumberKind::Number && reading.sign == NumberSign::None;
 }
 
 ParsedNumber parseNumber(const char* text) {
     ParsedNumber out;
-    const char* p = text;
-    const char* end = text + std::strlen(text);
-    trimBlanks(p, end);
-    bool minus = false;
-    if (p < end && (*p == '+' || *p == '-')) minus = *p++ == '-';
-    std::uint64_t value = 0;
-    bool overflow = false;
-    if (!readMagnitude(p, end, &value, &overflow, &out.hex) || overflow) return out;
-    if (minus && value > INT64_MIN_MAGNITUDE) return out;
+    const NumberReading reading = readNumberText(text);
+    out.hex = reading.base == NumberBase::Hex;
+    if (reading.kind != NumberKind::Number) return out;
+    const bool minus = reading.sign == NumberSign::Minus;
+    if (minus && reading.magnitude > INT64_MIN_MAGNITUDE) return out;
     out.valid = true;
-    out.negative = minus && value != 0;
-    out.magnitude = value;
+    out.negative = minus && reading.magnitude != 0;
+    out.magnitude = reading.magnitude;
     return out;
 }
 

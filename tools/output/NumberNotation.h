@@ -16,20 +16,12 @@ struct ParsedNumber {
     std::uint64_t magnitude = 0;
 };
 
-// Narrows [begin, end) to the text between its blanks (space, tab, CR, LF).
-void trimBlanks(const char*& begin, const char*& end);
-// The digits in [begin, end), decimal or after "0x"/"0X" hexadecimal; false for anything else
-// (a sign, a blank, "0x" alone). A value beyond 64 bits saturates at UINT64_MAX and sets
-// *overflow. *hex says which notation it was.
-bool readMagnitude(const char* begin, const char* end, std::uint64_t* value, bool* overflow,
-                   bool* hex);
 // An unsigned number with blanks around and no sign, exact up to 64 bits; false beyond.
 bool readUnsigned64(const char* text, std::uint64_t* value);
 
-// Blanks (space, tab, CR, LF) around the text are ignored; one "+" or "-" may stand directly
-// before the digits; "0x"/"0X" and one or more hex digits, or one or more decimal digits.
-// Unlike the library's conversions nothing saturates: a value beyond 64 bits (or below -2^63) is
-// no number at all, and every other number is kept exactly.
+// The text as the library's number reader reads it (readNumberText). Unlike the library's
+// conversions nothing saturates: a value beyond 64 bits (or below -2^63) is no number at all,
+// and every other number is kept exactly.
 ParsedNumber parseNumber(const char* text);
 
 // The value as a literal: hex (eight digits up to 32 bits) for hex input and for values from

@@ -1,5 +1,7 @@
 #include "output/OutputSet.h"
 
+#include <system_error>
+
 namespace TarvoHwDb {
 namespace Tool {
 
@@ -14,25 +16,35 @@ void OutputSet::add(const std::string& path, std::function<TextPieces()> render)
     m_outputs.push_back(std::make_unique<Output>());
     Output& output = *m_outputs.back();
     output.file = std::move(file);
-    output.thread = std::thread([this, &output, render] { run(output, render); });
+    try {
+        output.thread = std::thread([this, &output, render] { run(output, render); });
+    } catch (const std::system_error&) {
+        produce(output, render);  // no thread to spare: commit() puts it in place
+    }
 }
 
-void OutputSet::run(Output& output, const std::function<TextPieces()>& render) {
+void OutputSet::produce(Output& output, const std::function<TextPieces()>& render) {
     try {
         output.file->stage(render());
     } catch (...) {
         output.failure = std::current_exception();
     }
-    bool renamed = !output.failure && !output.file->writesInPlace();
     output.written.set_value();
-    // Each thread puts its own file in place: replacing a large old file takes a while.
-    bool keep = m_decision.get();
-    if (!renamed || !keep) return;
+}
+
+void OutputSet::settle(Output& output, bool keep) {
+    if (output.failure || output.file->writesInPlace() || !keep) return;
     try {
         output.file->commit();
     } catch (...) {
         output.failure = std::current_exception();
     }
+}
+
+void OutputSet::run(Output& output, const std::function<TextPieces()>& render) {
+    produce(output, render);
+    // Each thread puts its own file in place: replacing a large old file takes a while.
+    settle(output, m_decision.get());
 }
 
 void OutputSet::commit() {
@@ -54,7 +66,12 @@ void OutputSet::commit() {
     }
     m_decided = true;
     m_keep.set_value(allWritten);
-    for (std::unique_ptr<Output>& o : m_outputs) o->thread.join();
+    for (std::unique_ptr<Output>& o : m_outputs) {
+        if (o->thread.joinable())
+            o->thread.join();
+        else
+            settle(*o, allWritten);
+    }
     for (std::unique_ptr<Output>& o : m_outputs)
         if (o->failure) std::rethrow_exception(o->failure);
 }

@@ -1,6 +1,7 @@
-// Several output files of one command, each rendered and written on a thread of its own, that
-// take their names together: when one fails, none replaces what was there before. Each is
-// written as OutputFile says (through a temporary, or in place for a device or FIFO).
+// Several output files of one command, each rendered and written on a thread of its own (or,
+// when no thread can be started, on the caller's), that take their names together: when one
+// fails, none replaces what was there before. Each is written as OutputFile says (through a
+// temporary, or in place for a device or FIFO).
 #ifndef TARVOHWDB_TOOLS_OUTPUTSET_H
 #define TARVOHWDB_TOOLS_OUTPUTSET_H
 
@@ -42,6 +43,10 @@ private:
         std::thread thread;
     };
     void run(Output& output, const std::function<TextPieces()>& render);
+    // Renders the output and stages it.
+    static void produce(Output& output, const std::function<TextPieces()>& render);
+    // Puts a staged replacement in place when keep.
+    static void settle(Output& output, bool keep);
 
     std::vector<std::unique_ptr<Output> > m_outputs;
     std::promise<bool> m_keep;  // set by commit(): whether the temporary files take their names

@@ -18,6 +18,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ET
 
+import limits
+
 TOOL = None
 SOURCE = None
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -566,6 +568,59 @@ class Errors(unittest.TestCase):
         self.assertEqual(status, 0)
         for option in ("--processor", "--header", "--linker", "--json-out", "--depfile", "--prefix"):
             self.assertIn(option, out)
+
+
+class Limits(unittest.TestCase):
+    """Threads are a help, never a condition; memory running out is an error, never an abort."""
+    OUTPUTS = ("hw.h", "hw.ld", "hw.json", "hw.d")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder, cls.tool = limits.prepare(TOOL)
+        # Large enough that the model, the header and the export are each spread over threads.
+        cls.xml = os.path.join(cls.folder, "d.xml")
+        subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "bench", "gen_description.py"),
+                        "--modules", "700", "-o", cls.xml], check=True)
+        os.chmod(cls.xml, 0o644)
+        cls.expected = cls.generate(cls, "unlimited", {})[3]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def generate(self, name, limit):
+        """(status, stdout, stderr, {output: bytes}) of gen under limit, into a new folder."""
+        out = os.path.join(self.folder, name)
+        os.mkdir(out)
+        limits.open_to_all(out)
+        args = [self.tool, "gen", self.xml]
+        for option, output in zip(("--header", "--linker", "--json-out", "--depfile"),
+                                  self.OUTPUTS):
+            args += [option, output]  # relative: the depfile names them as given
+        status, stdout, stderr = limits.run_limited(args, out, **limit)
+        written = {}
+        for f in os.listdir(out):
+            with open(os.path.join(out, f), "rb") as data:
+                written[f] = data.read()
+        return status, stdout, stderr, written
+
+    def test_the_same_outputs_with_however_few_threads(self):
+        for nproc in (1, 2, 3, 5):
+            with self.subTest(nproc=nproc):
+                status, _, err, written = self.generate("nproc-%d" % nproc, {"nproc": nproc})
+                self.assertEqual((status, err), (0, ""))
+                self.assertEqual(written, self.expected)
+
+    def test_memory_running_out_is_an_error_and_leaves_nothing(self):
+        for mib in range(40, 400, 30):
+            with self.subTest(address_space_mib=mib):
+                status, _, err, written = self.generate("as-%d" % mib, {"address_space_mib": mib})
+                self.assertIn(status, (0, 1), err)
+                if status == 0:
+                    self.assertEqual(written, self.expected)
+                else:
+                    self.assertRegex(err, limits.OUT_OF_MEMORY)
+                    self.assertEqual(written, {})
 
 
 if __name__ == "__main__":

@@ -11,10 +11,13 @@ import json
 import os
 import pty
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
+
+import limits
 
 TOOL = None
 SOURCE = None
@@ -409,6 +412,42 @@ class Parallel(unittest.TestCase):
         self.assertEqual(order, files)
 
 
+class Limits(unittest.TestCase):
+    """lint -j 64 goes on with the threads it gets, and says so when memory runs out."""
+    @classmethod
+    def setUpClass(cls):
+        cls.folder, cls.tool = limits.prepare(TOOL)
+        for name in ("a.xml", "b.xml"):
+            with open(os.path.join(SOURCE, DUAL if name == "a.xml" else SHAPE), "rb") as f:
+                data = f.read()
+            with open(os.path.join(cls.folder, name), "wb") as f:
+                f.write(data)
+        cls.args = [cls.tool, "lint", "-j", "64"] + ["a.xml", "b.xml"] * 40
+        cls.expected = limits.run_limited(cls.args, cls.folder)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def test_the_same_report_with_however_few_threads(self):
+        for nproc in (1, 2, 5):
+            with self.subTest(nproc=nproc):
+                self.assertEqual(limits.run_limited(self.args, self.folder, nproc=nproc),
+                                 self.expected)
+                self.assertEqual(limits.temporaries(self.folder), [])
+
+    def test_memory_running_out_is_an_error(self):
+        for mib in (40, 64, 96, 128, 192, 256, 384):
+            with self.subTest(address_space_mib=mib):
+                status, out, err = limits.run_limited(self.args, self.folder,
+                                                      address_space_mib=mib)
+                if (status, out, err) != self.expected:
+                    # A file that cannot be loaded for want of memory is a diagnostic of its own.
+                    self.assertEqual(status, 1, err)
+                    self.assertRegex(err + out, limits.OUT_OF_MEMORY)
+                self.assertEqual(limits.temporaries(self.folder), [])
+
+
 class StandardInput(unittest.TestCase):
     def test_dash_reads_standard_input_once_for_every_dash(self):
         with open(os.path.join(SOURCE, SHAPE), encoding="utf-8") as f:
@@ -450,13 +489,23 @@ class NoFalsePositives(unittest.TestCase):
         self.assertEqual({x["check"] for x in d}, {"overlapping-ranges"})
         self.assertEqual(len(d), 4 * n - 10)  # 1, 2, 3, then 4 for each later range
 
-    def test_every_check_is_documented(self):
+    def test_docs_list_the_checks_as_the_tool_does(self):
         with open(os.path.join(SOURCE, "docs", "checks.md"), encoding="utf-8") as f:
             docs = f.read()
         _, listing, _ = run("lint", "--list-checks")
-        for name in (l.split()[0] for l in listing.splitlines()):
+        listed = [tuple(l.split()[:2]) for l in listing.splitlines()]
+        # The table at the top: every check, in the tool's order, at its default severity.
+        table = re.findall(r"^\| \[`([a-z-]+)`\]\(#\1\) \| (error|warning|note) \|", docs, re.M)
+        self.assertEqual(table, listed)
+        # One section for each, and none for a check the tool does not have.
+        sections = re.findall(r"^## `([a-z-]+)`$", docs, re.M)
+        self.assertEqual(sections, [name for name, _ in listed])
+        # What cannot be turned off is what the docs say cannot be.
+        for name, _ in listed:
             with self.subTest(check=name):
-                self.assertIn("## `%s`" % name, docs)
+                status, _, _ = run("lint", "-Wno-" + name, DUAL)
+                fixed = "`%s` cannot be turned off" % name in docs
+                self.assertEqual(status == 2, fixed)
 
 
 def main():
