@@ -32,7 +32,7 @@ SCALAR = [("GetParameterStrValue", "hit"), ("GetParameterStrValue", "missing_par
 
 PARAM_NOTE = ("the PARAMETERS step walks the module's child groups: dependent reads out of "
               "cache at large N; see below")
-HIT_NOTE = ("a hit is checked against the tree: about five dependent reads out of cache at "
+HIT_NOTE = ("a hit is checked against the tree: about four dependent reads out of cache at "
             "large N, where the hash map stays in cache; see below")
 
 
@@ -43,32 +43,58 @@ def scalar_note(query, case):
 
 ANALYSIS = [
     "**Load.** The reader streams the file through expat in 64 KiB chunks and appends each "
-    "element (24 bytes), each attribute (name id and value offset, 8 bytes) and each value "
-    "(into one NUL-separated arena) to arrays reserved from the file size. Names are interned "
-    "through a small cache keyed by the parser's own name pointers (checked against the text), "
-    "so most names cost no hash. For the indexed attributes (INSTANCE, MODTYPE, IPTYPE, NAME) "
-    "the handler records the element and the hash of the key (parent, child name, attribute, "
-    "value) while the value is still in cache; after the parse one backward pass links equal "
-    "keys into chains in document order and fills an open-addressing table whose slots hold a "
-    "hash tag and the key's attribute, so building and probing touch the tree only when tags "
-    "agree. In a profile of a load of the N = 10,000 file, expat itself takes about 80 % of "
-    "the time, the handlers and the index the rest, and page faults of the new arrays a few "
-    "per cent. The arrays are reserved from the file size and advised for huge pages before "
-    "they fill (`MADV_HUGEPAGE`, best effort), so a large description faults its tree in "
-    "2 MiB at a time: at N = 10,000 that took the load from about 1.3× to 1.13–1.2× the bare "
-    "parse when the loads run alone (in the rounds below, between the other loaders, it "
-    "measures 1.2–1.3×), and lookups no longer pay the page-table walks of 4 KiB pages. (Collapsing the "
-    "arrays into huge pages after the load, tried first, cost about 5 % of the load and gained "
-    "lookups nothing more.) The floor is the bare parse: the tokenizer, the well-formedness "
-    "checks and the attribute normalisation happen with or without handlers.",
+    "element (24 bytes) to one array and each attribute to one arena: its name id (4 bytes), "
+    "its value's length in one byte (255 standing for any longer one) and the value with its "
+    "NUL, so an element's attributes lie side by side and passing over one reads no text. "
+    "Both are reserved from the file size. Names are interned through a small cache keyed by "
+    "the parser's own name pointers (checked against the text), so most names cost no hash. "
+    "For the indexed attributes (INSTANCE, MODTYPE, IPTYPE, NAME) the handler records the "
+    "element and the hash of the key (parent, child name, attribute, value) while the value is "
+    "still in cache; after the parse one backward pass over the elements that hold any links "
+    "equal keys into chains in document order and fills an open-addressing table whose slots "
+    "hold a hash tag and the key's attribute, so building and probing touch the tree only when "
+    "tags agree. The arrays are advised for huge pages before they fill (`MADV_HUGEPAGE`, best "
+    "effort), so a large description faults its tree in 2 MiB at a time, and lookups do not "
+    "pay the page-table walks of 4 KiB pages. The floor is the bare parse: the tokenizer, the "
+    "well-formedness checks and the attribute normalisation happen with or without handlers.",
+    "**What the load paid for (profile of 2026-12-25).** The previous report had the load at "
+    "1.33× and 1.26× bare expat at N = 10,000. Sampled with `perf record -e cpu-clock` (this "
+    "machine's virtual CPUs have no hardware counters), a load of grouped-10000 spent 58 % of "
+    "its time in expat, 24 % in the kernel giving the tree's new pages their first contents "
+    "(`init_pages_in_batches` under the page faults of the element, attribute, value and index "
+    "arrays: on this virtual machine first-touched memory costs far more than its size "
+    "suggests, and the share varies from run to run), 13 % in the handlers and the index and "
+    "the rest in `strlen` and `memcpy`; at N = 100,000 the kernel's share was 31 %. Counted "
+    "with callgrind on grouped-1000, expat executes the same instructions with and without our "
+    "handlers (577 and 576 million): what we add is 15 % more instructions and, above all, "
+    "memory. The cost a caller did not ask for was the table of attributes (name id and value "
+    "offset, 8 bytes each) beside the values, and an index build that walked every attribute "
+    "again: the attribute's name and length now stand in the value arena (5 bytes), and the "
+    "index build passes over elements that hold no indexed attribute. The tree is 9 % "
+    "smaller (peak memory, grouped and flat: 1.28× and 1.33× the file at N = 10,000 in this "
+    "run, from 1.40× and 1.46×; 1.21× and 1.26× at N = 100,000 measured apart, from 1.32× and "
+    "1.38×), "
+    "the load executes about as many instructions as before (0.5 % more on flat-1000, where "
+    "the second header write outweighs the lighter index build), and taking turns with the "
+    "previous build, the least CPU time (`perf stat -e task-clock`) of 15 loads fell to 0.91× "
+    "(grouped) and 0.98× (flat) at N = 10,000 and of 30 loads to 0.98× at N = 1,000; the "
+    "median of pairs at N = 100,000 was 0.86–0.91×. Positions are "
+    "recorded only when the tool asks for them, and the out-of-memory and budget checks cost a "
+    "compare each; neither showed in the profile. At N = 100 a load takes about 4 ms, and "
+    "what stays is fixed: some 200 first-touched 4 KiB pages of the new arrays and the "
+    "library's first calls; the target there was not met in this run nor, for the grouped "
+    "layout, in the report before. The lookups' ratios to *hash* at N = 10,000 read high in "
+    "this run because the hash maps stayed in cache (a parameter hit about 45 ns, 208 ns in the "
+    "report before) while ours took about 240 ns (653 ns before); the previous build, run beside "
+    "this one on the same keys, gave the same ratios.",
     "**libxml2.** The load target against libxml2 is bounded by expat's own speed relative to "
     "libxml2 on this machine: a loader built on expat can be at most (libxml2 time / bare "
     "expat time) faster than libxml2, and the tables show that ratio for each N.",
-    "**Memory.** What stays resident is the element array, the attribute array, the value "
-    "arena (together about 1.1 times the file) and the index (occurrences 8 bytes each, slots "
-    "8 bytes at a load of at most three quarters). A huge page holding an array's last "
-    "elements is faulted in whole; before the index is built, the reserved room past each "
-    "array's end is given back (`MADV_DONTNEED`), so huge pages add nothing to the peak.",
+    "**Memory.** What stays resident is the element array, the attribute arena (together "
+    "about 1.0 times the file) and the index (occurrences 8 bytes each, slots 8 bytes at a "
+    "load of at most three quarters). A huge page holding an array's last elements is faulted "
+    "in whole; before the index is built, the reserved room past each array's end is given "
+    "back (`MADV_DONTNEED`), so huge pages add nothing to the peak.",
     "**Lookups.** Each call formats its path with `doFormat` (one allocation), parses it, "
     "looks each element and attribute name up in the name table (a miss there ends the query "
     "at once) and answers each step with an attribute predicate by one probe of the index; "
@@ -77,8 +103,8 @@ ANALYSIS = [
     "callgrind): formatting and parsing the path, three name lookups, one probe. A plain hash "
     "map lookup of the same key is a few hundred, which is where the ratio to *hash* comes "
     "from: the path language is run anew on every call, by rule. At N = 10,000 the tree is "
-    "about 90 MB, well past the L3 cache; a hit costs about five dependent memory reads "
-    "(slot, occurrence, element, attribute, value), and `GetParameterStrValue` also walks the "
+    "about 80 MB, well past the L3 cache; a hit costs about four dependent memory reads "
+    "(slot, occurrence, element, its attributes), and `GetParameterStrValue` also walks the "
     "module's three to five child groups to reach PARAMETERS. The hash maps of the *hash* "
     "column hold only modules and parameters, a smaller and more cache-friendly set, so their "
     "growth with N is the memory hierarchy's floor rather than a like-for-like one.",
@@ -270,7 +296,7 @@ class Report:
                         peak / 1e6, fmt_x(peak / size),
                         fmt_x(seconds / expat["seconds"]) if expat else "–"))
                 ours, lib = self.rss.get((label, "tarvohwdb")), self.rss.get((label, "libxml2"))
-                if ours and expat and n in (1000, 10000, 100000):
+                if ours and expat:
                     r = ours["seconds"] / expat["seconds"]
                     self.check("load ≤ 1.25× bare expat, %s" % label, fmt_x(r), "1.25×", r <= 1.25)
                 if ours and lib:
@@ -280,7 +306,7 @@ class Report:
                                r >= 1.5, "libxml2 / bare expat here: %s" % fmt_x(floor))
                 if ours and n in (10000, 100000):
                     r = ours["peak_kib"] * 1024 / ours["bytes"]
-                    self.check("peak memory ≤ 1.5× file, %s" % label, fmt_x(r), "1.5×", r <= 1.5)
+                    self.check("peak memory ≤ 1.4× file, %s" % label, fmt_x(r), "1.4×", r <= 1.4)
 
     def query_section(self):
         self.w()

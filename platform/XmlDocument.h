@@ -1,7 +1,8 @@
 // The loaded element tree: immutable once XmlReader has built it, so any number of threads may
-// read it at once. Elements are stored in document (pre)order in one array, attributes in one
-// array, attribute texts in one NUL-separated arena, names interned once (NameTable.h); the
-// attribute index (XmlIndex.h) and the path queries (XmlQuery.h) work on it.
+// read it at once. Elements are stored in document (pre)order in one array, their attributes in
+// one arena (each its name id, its length and its NUL-terminated value, an element's side by
+// side), names interned once (NameTable.h); the attribute index (XmlIndex.h) and the path
+// queries (XmlQuery.h) work on it.
 #ifndef TARVOHWDB_PLATFORM_XMLDOCUMENT_H
 #define TARVOHWDB_PLATFORM_XMLDOCUMENT_H
 
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/NameTable.h"
@@ -47,13 +49,13 @@ private:
 
     const XmlDocument* m_doc;
     std::uint32_t m_name;       // interned element name
-    std::uint32_t m_firstAttr;  // attributes are [m_firstAttr, next element's m_firstAttr)
+    std::uint32_t m_firstAttr;  // its attributes are the arena's [m_firstAttr, next element's)
     std::uint32_t m_end;        // one past the last element of this subtree
     std::uint32_t m_parent;     // NONE for the document element
 };
 
-// The whole tree, owned through the document element's shared pointer. Elements and
-// attributes are named by their place in the arrays.
+// The whole tree, owned through the document element's shared pointer. Elements are named by
+// their place in the element array, attributes by where they start in the arena.
 class XmlDocument {
 public:
     static const std::uint32_t NONE = NameTable::NONE;
@@ -73,18 +75,30 @@ public:
     // One past the last element of e's subtree: e's children start at e + 1, and each next
     // sibling at the subtree end of the one before.
     std::uint32_t subtreeEnd(std::uint32_t e) const { return m_elements[e].m_end; }
+    // An element's attributes, in document order: from attrBegin, each next one at nextAttr of
+    // the one before, until attrEnd.
     std::uint32_t attrBegin(std::uint32_t e) const { return m_elements[e].m_firstAttr; }
     std::uint32_t attrEnd(std::uint32_t e) const {
         return e + 1 < m_elements.size() ? m_elements[e + 1].m_firstAttr
-                                         : static_cast<std::uint32_t>(m_attrs.size());
+                                         : static_cast<std::uint32_t>(m_arena.size());
     }
-    std::uint32_t attrName(std::uint32_t a) const { return m_attrs[a].name; }
-    const char* attrValue(std::uint32_t a) const { return m_arena.data() + m_attrs[a].value; }
+    std::uint32_t attrName(std::uint32_t a) const {
+        std::uint32_t name;
+        std::memcpy(&name, m_arena.data() + a, sizeof name);
+        return name;
+    }
+    const char* attrValue(std::uint32_t a) const { return m_arena.data() + a + HEADER_BYTES; }
+    std::uint32_t nextAttr(std::uint32_t a) const {
+        const unsigned char shortLength = static_cast<unsigned char>(m_arena[a + NAME_BYTES]);
+        const std::size_t length =
+            shortLength < LONG_VALUE ? shortLength : std::strlen(attrValue(a));
+        return a + HEADER_BYTES + static_cast<std::uint32_t>(length) + 1;
+    }
     // The value of attribute id name on element e, or null. Inline: index probes and path
     // steps call it for every candidate.
     const char* findAttribute(std::uint32_t e, std::uint32_t name) const {
-        for (std::uint32_t a = attrBegin(e), end = attrEnd(e); a != end; ++a)
-            if (m_attrs[a].name == name) return attrValue(a);
+        for (std::uint32_t a = attrBegin(e), end = attrEnd(e); a != end; a = nextAttr(a))
+            if (attrName(a) == name) return attrValue(a);
         return nullptr;
     }
     const NameTable& names() const { return m_names; }
@@ -98,16 +112,48 @@ public:
     }
     // Indexes the attribute of this name from now on (XmlIndex::indexAttribute).
     void indexAttribute(std::uint32_t name) { m_index.indexAttribute(name); }
-    // Whether the tree's 32-bit offsets leave room for another element and its attributes.
-    bool hasRoom() const;
+    // Whether the document limit leaves room for another element; hasRoomForAttribute, for an
+    // attribute whose value is length bytes. Entity expansion can make a document grow past
+    // what its file size promises, so the limit is checked as the tree grows.
+    bool hasRoom() const {
+        return m_arena.size() <= MAX_BYTES && m_elements.size() <= MAX_BYTES / 2;
+    }
+    bool hasRoomForAttribute(std::size_t length) const {
+        const std::size_t room = MAX_BYTES - HEADER_BYTES - 1, used = m_arena.size();
+        return used <= room && length <= room - used;
+    }
     // The bytes its attribute texts take so far, terminating NULs included.
-    std::size_t textBytes() const { return m_arena.size(); }
+    std::size_t textBytes() const { return m_textBytes; }
     // Appends an element as the last child of parent (NONE for the document element) and
-    // returns it; its attributes follow, then its children, then closeElement.
-    std::uint32_t openElement(std::uint32_t name, std::uint32_t parent);
+    // returns it; its attributes follow, then its children, then closeElement. Inline, as the
+    // reader calls them for every element and attribute.
+    std::uint32_t openElement(std::uint32_t name, std::uint32_t parent) {
+        const std::uint32_t self = static_cast<std::uint32_t>(m_elements.size());
+        XmlElement e;
+        e.m_doc = this;
+        e.m_name = name;
+        e.m_firstAttr = static_cast<std::uint32_t>(m_arena.size());
+        e.m_end = 0;
+        e.m_parent = parent;
+        m_elements.push_back(e);
+        return self;
+    }
     void addAttribute(std::uint32_t element, std::uint32_t name, const char* value,
-                      std::size_t length);
-    void closeElement(std::uint32_t element);
+                      std::size_t length) {
+        char header[HEADER_BYTES];
+        std::memcpy(header, &name, NAME_BYTES);
+        header[NAME_BYTES] = static_cast<char>(length < LONG_VALUE ? length : LONG_VALUE);
+        m_arena.insert(m_arena.end(), header, header + HEADER_BYTES);
+        m_arena.insert(m_arena.end(), value, value + length + 1);
+        m_textBytes += length + 1;
+        if (m_index.isIndexed(name)) {
+            const XmlElement& e = m_elements[element];
+            m_index.record(element, e.m_parent, e.m_name, name, value, length);
+        }
+    }
+    void closeElement(std::uint32_t element) {
+        m_elements[element].m_end = static_cast<std::uint32_t>(m_elements.size());
+    }
     // Once the document element is closed: gives back unused room and builds the index.
     void finish();
     // The document element, for the shared pointer that hands out the finished tree.
@@ -116,14 +162,15 @@ public:
 private:
     NameTable m_names;
     std::vector<XmlElement> m_elements;
-    // An attribute: its interned name and where its value starts in m_arena. Name and value
-    // offset sit side by side, so reading one attribute touches one place.
-    struct Attribute {
-        std::uint32_t name;
-        std::uint32_t value;
-    };
-    std::vector<Attribute> m_attrs;
+    // The attributes: per attribute its interned name (NAME_BYTES, native order, unaligned),
+    // its value's length in one byte (LONG_VALUE for any from LONG_VALUE on) and its value with
+    // a NUL, so that reading one attribute touches one place, passing over one costs no scan of
+    // its text, and the tree keeps no table of attributes beside their texts.
+    static const std::uint32_t NAME_BYTES = sizeof(std::uint32_t);
+    static const std::uint32_t HEADER_BYTES = NAME_BYTES + 1;
+    static const unsigned char LONG_VALUE = 0xFF;
     std::vector<char> m_arena;
+    std::size_t m_textBytes = 0;  // the values' share of the arena, NULs included
     XmlIndex m_index;
 };
 

@@ -19,13 +19,6 @@ std::uint64_t keySeed(std::uint32_t parent, std::uint32_t childName, std::uint32
                    (std::uint64_t(attrName) * MULTIPLIER));
 }
 
-// The hash of an index key, as recording stores it and lookups recompute it.
-std::uint32_t keyHash(std::uint32_t parent, std::uint32_t childName, std::uint32_t attrName,
-                      const char* value, std::size_t length) {
-    return static_cast<std::uint32_t>(
-        hashText(value, length, keySeed(parent, childName, attrName)) >> 32);
-}
-
 // Room for every occurrence at a load of at most three quarters, even if no two share a key:
 // with tags in the slots a longer probe stays cheap, and the table is a tenth of the tree.
 std::size_t slotCountFor(std::size_t occurrences) {
@@ -60,12 +53,10 @@ void XmlIndex::reserve(std::size_t occurrences) {
     preferHugePages(m_occurrences);
 }
 
-void XmlIndex::record(std::uint32_t element, std::uint32_t parent, std::uint32_t childName,
-                      std::uint32_t attrName, const char* value, std::size_t length) {
-    Occurrence occ;
-    occ.element = element;
-    occ.keyHash = keyHash(parent, childName, attrName, value, length);
-    m_occurrences.push_back(occ);
+std::uint32_t XmlIndex::keyHash(std::uint32_t parent, std::uint32_t childName,
+                                std::uint32_t attrName, const char* value, std::size_t length) {
+    return static_cast<std::uint32_t>(
+        hashText(value, length, keySeed(parent, childName, attrName)) >> 32);
 }
 
 void XmlIndex::releaseUnusedRoom() const {
@@ -110,39 +101,46 @@ void XmlIndex::build(const XmlDocument& tree) {
     preferHugePages(m_slots);
     m_tags.assign(slots, 0);
     m_slots.assign(slots, NONE);
+    // An element's occurrences stand together, and no two of them share a key (an element
+    // holds each attribute name once), so they are linked in the order its attributes come.
     std::uint32_t occ = static_cast<std::uint32_t>(count);
-    for (std::uint32_t e = tree.elementCount(); e-- > 0;) {
-        const std::uint32_t parent = tree.parentOf(e), childName = tree.nameOf(e);
-        for (std::uint32_t a = tree.attrEnd(e); a-- > tree.attrBegin(e);) {
-            const std::uint32_t name = tree.attrName(a);
-            if (!isIndexed(name)) continue;
-            --occ;
-            // The slots are visited in no useful order: ask for a later one's line early.
-            if (occ >= PREFETCH_DISTANCE) {
-                const std::size_t ahead =
-                    slotOf(m_occurrences[occ - PREFETCH_DISTANCE].keyHash, slots);
-                __builtin_prefetch(&m_tags[ahead]);
-                __builtin_prefetch(&m_slots[ahead]);
-            }
-            Occurrence& o = m_occurrences[occ];
-            const std::uint32_t hash = o.keyHash;
-            const std::uint16_t tag = tagOf(hash, m_ordinal[name]);
-            for (std::size_t i = slotOf(hash, slots);; i = i + 1 == slots ? 0 : i + 1) {
-                if (m_tags[i] == 0) {
-                    m_tags[i] = tag;
-                    m_slots[i] = occ;
-                    o.next = NONE;
-                    break;
-                }
-                if (m_tags[i] == tag) {
-                    const char* value = tree.attrValue(a);
-                    if (headMatches(tree, m_slots[i], parent, childName, name, value,
-                                    std::strlen(value))) {
-                        o.next = m_slots[i];
-                        m_slots[i] = occ;
-                        break;
-                    }
-                }
+    for (std::uint32_t e = tree.elementCount(); e-- > 0 && occ > 0;) {
+        std::uint32_t first = occ;
+        while (first > 0 && m_occurrences[first - 1].element == e) --first;
+        std::uint32_t place = first;
+        for (std::uint32_t a = tree.attrBegin(e), end = tree.attrEnd(e); a != end && place != occ;
+             a = tree.nextAttr(a))
+            if (isIndexed(tree.attrName(a))) link(tree, e, a, place++, slots);
+        occ = first;
+    }
+}
+
+// Puts occurrence occ, attribute a of element e, in front of its key's chain.
+void XmlIndex::link(const XmlDocument& tree, std::uint32_t e, std::uint32_t a, std::uint32_t occ,
+                    std::size_t slots) {
+    // The slots are visited in no useful order: ask for a later one's line early.
+    if (occ >= PREFETCH_DISTANCE) {
+        const std::size_t ahead = slotOf(m_occurrences[occ - PREFETCH_DISTANCE].keyHash, slots);
+        __builtin_prefetch(&m_tags[ahead]);
+        __builtin_prefetch(&m_slots[ahead]);
+    }
+    Occurrence& o = m_occurrences[occ];
+    const std::uint32_t name = tree.attrName(a), hash = o.keyHash;
+    const std::uint16_t tag = tagOf(hash, m_ordinal[name]);
+    for (std::size_t i = slotOf(hash, slots);; i = i + 1 == slots ? 0 : i + 1) {
+        if (m_tags[i] == 0) {
+            m_tags[i] = tag;
+            m_slots[i] = occ;
+            o.next = NONE;
+            return;
+        }
+        if (m_tags[i] == tag) {
+            const char* value = tree.attrValue(a);
+            if (headMatches(tree, m_slots[i], tree.parentOf(e), tree.nameOf(e), name, value,
+                            std::strlen(value))) {
+                o.next = m_slots[i];
+                m_slots[i] = occ;
+                return;
             }
         }
     }

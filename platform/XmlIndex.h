@@ -25,7 +25,12 @@ public:
     void reserve(std::size_t occurrences);
     // One call per attribute that isIndexed, in document order of elements and attributes.
     void record(std::uint32_t element, std::uint32_t parent, std::uint32_t childName,
-                std::uint32_t attrName, const char* value, std::size_t length);
+                std::uint32_t attrName, const char* value, std::size_t length) {
+        Occurrence occ;
+        occ.element = element;
+        occ.keyHash = keyHash(parent, childName, attrName, value, length);
+        m_occurrences.push_back(occ);
+    }
     // Gives back room that was reserved and not used (before build adds its tables).
     void releaseUnusedRoom() const;
     // Links the recorded occurrences into chains and fills the slot table; tree is the
@@ -57,11 +62,16 @@ public:
     std::uint32_t next(std::uint32_t place) const { return m_occurrences[place].next; }
 
 private:
+    // The hash of an index key, as recording stores it and lookups recompute it.
+    static std::uint32_t keyHash(std::uint32_t parent, std::uint32_t childName,
+                                 std::uint32_t attrName, const char* value, std::size_t length);
     std::uint32_t findChain(const XmlDocument& tree, std::uint32_t parent, std::uint32_t childName,
                             std::uint32_t attrName, const char* value, std::size_t length) const;
     bool headMatches(const XmlDocument& tree, std::uint32_t occ, std::uint32_t parent,
                      std::uint32_t childName, std::uint32_t attrName, const char* value,
                      std::size_t length) const;
+    void link(const XmlDocument& tree, std::uint32_t e, std::uint32_t a, std::uint32_t occ,
+              std::size_t slots);
 
     std::vector<std::uint8_t> m_ordinal;  // per name id: 0, or 1 + its place among the indexed
     // One per indexed attribute, in document order. Recording gives each its key's hash; build

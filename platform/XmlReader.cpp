@@ -101,9 +101,10 @@ private:
         for (; atts[0]; atts += 2) {
             const std::size_t length = std::strlen(atts[1]);
             // Entity expansion can make a document's texts grow past what its file size
-            // promises; the budget is checked before each value is stored, so the tree's 32-bit
-            // offsets can never wrap.
-            if (!fits(m_doc->textBytes(), length + 1, m_textBudget)) {
+            // promises; the budget and the tree's room are checked before each value is stored,
+            // so the tree's 32-bit offsets can never wrap.
+            if (!fits(m_doc->textBytes(), length + 1, m_textBudget) ||
+                !m_doc->hasRoomForAttribute(length)) {
                 m_tooLarge = true;
                 XML_StopParser(m_parser, XML_FALSE);
                 return;

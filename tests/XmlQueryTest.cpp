@@ -155,6 +155,29 @@ TEST(XmlElement, AttributesAndChildren) {
     EXPECT_TRUE(m7->getChildren().empty());
 }
 
+// Every attribute after a value of any length is found, by name, by place and by an indexed
+// path step: short lengths are kept beside the name, one of 255 bytes or more is measured.
+TEST(XmlElement, AttributesAfterValuesOfEveryLength) {
+    for (std::size_t length : {0u, 1u, 254u, 255u, 256u, 70000u}) {
+        const std::string value(length, 'v');
+        const std::string xml = "<ROOT><MODULES><MODULE LONG=\"" + value +
+                                "\" INSTANCE=\"m\" X=\"" + value +
+                                "\" MODTYPE=\"t\"/></MODULES></ROOT>";
+        boost::shared_ptr<XmlElement> root = XmlReader::readBuffer(
+            xml.data(), xml.size(), true, QuillonHwDbImp::readOptions(), nullptr);
+        ASSERT_TRUE(root) << length;
+        const XmlElement* m =
+            root->queryFirst("MODULES/MODULE[(@INSTANCE = m) and (@MODTYPE = t)]");
+        ASSERT_NE(m, nullptr) << length;
+        EXPECT_EQ(m->getAttribute("LONG"), value);
+        EXPECT_STREQ(m->getAttribute("MODTYPE"), "t");
+        ASSERT_EQ(m->getAttributeCount(), 4u);
+        EXPECT_STREQ(m->getAttributeName(3), "MODTYPE");
+        EXPECT_EQ(m->getAttributeValue(2), value);
+        EXPECT_EQ(m->getAttributeValue(4), nullptr);
+    }
+}
+
 TEST(XmlReader, ReportsWhereAParseFailed) {
     const std::string text = "<a>\n  <b></a>";
     XmlReadError error;
