@@ -159,6 +159,17 @@ std::vector<const XmlElement*> DescriptionView::memoryRanges(const DescriptionMo
     return family(*m.element, false, "MEMORYMAP", "MEMRANGE");
 }
 
+std::vector<const XmlElement*> DescriptionView::addressMapRanges(
+    const std::string& instance) const {
+    std::vector<const XmlElement*> out;
+    const XmlElement* root = m_imp ? m_imp->documentElement() : nullptr;
+    if (!root || instance.empty()) return out;
+    XmlElementListPtr ranges =
+        root->query("MODULES/MODULE[@INSTANCE = %s]/MEMORYMAP/MEMRANGE", {instance.c_str()});
+    out.assign(ranges->begin(), ranges->end());
+    return out;
+}
+
 XmlPosition DescriptionView::at(const XmlElement& e) const {
     if (!m_imp || !m_imp->documentElement()) return XmlPosition();
     return m_positions.of(*m_imp->documentElement(), e);

@@ -101,6 +101,10 @@ public:
     std::vector<const XmlElement*> peripheralEntries(const DescriptionModule& m) const;
     // MEMRANGE children of the module's MEMORYMAP elements, those behind a bridge included.
     std::vector<const XmlElement*> memoryRanges(const DescriptionModule& m) const;
+    // The MEMRANGE elements that GetAddressRanges(instance) reads, in its order, found by the
+    // library's own path (every module of that name; the name a value, never path syntax), the
+    // ranges it passes over included. Empty when no module has that name or it did not load.
+    std::vector<const XmlElement*> addressMapRanges(const std::string& instance) const;
 
     // ---- Positions ----
     // Where e's start tag stands: line and column from 1, as editors count them; line 0 when

@@ -10,6 +10,7 @@
 
 #include "Bindings.h"
 #include "Conversions.h"
+#include "design/DesignModel.h"
 #include "hwdb/DescriptionView.h"
 
 namespace py = pybind11;
@@ -44,6 +45,78 @@ std::vector<AddrRange> addressRanges(const Database& d, const StringBase& instan
     for (const auto& range : d.db->GetAddressRanges(instance, type.value, access.value, perm.value))
         ranges.push_back(*range);
     return ranges;
+}
+
+// A text of the description as Python's str, by the module's one conversion.
+py::object text(const std::string& s) {
+    return py::cast(StringBase(s.c_str()));
+}
+
+// Another range of the same map, as memmap's JSON gives it; None for none.
+py::object rangeRef(const std::vector<TarvoHwDb::Tool::MapRange>& all, std::size_t i) {
+    if (i == TarvoHwDb::Tool::MapRange::NONE) return py::none();
+    py::dict ref;
+    ref["module"] = text(all[i].module);
+    ref["range"] = text(all[i].rangeId);
+    ref["base"] = all[i].base;
+    ref["high"] = all[i].high;
+    return std::move(ref);
+}
+
+py::dict rangeDict(const TarvoHwDb::Tool::MapRange& r,
+                   const std::vector<TarvoHwDb::Tool::MapRange>& all) {
+    using namespace TarvoHwDb::Tool;
+    py::dict out;
+    out["module"] = text(r.module);
+    out["range"] = text(r.rangeId);
+    out["base"] = r.valid ? py::object(py::int_(r.base)) : py::none();
+    out["high"] = r.valid ? py::object(py::int_(r.high)) : py::none();
+    out["size"] = r.valid ? py::object(py::int_(r.size)) : py::none();
+    out["base_text"] = text(r.baseText);
+    out["high_text"] = text(r.highText);
+    out["valid"] = r.valid;
+    out["problem"] = r.valid ? py::none() : text(r.problem);
+    out["kind"] = rangeTypeName(r.rangeType);
+    out["access"] = accessTypeName(r.accessType);
+    out["permission"] = accessPermName(r.accessPerm);
+    out["memory_class"] = text(r.memoryClass);
+    py::list overlaps;
+    for (std::size_t i : r.overlaps) overlaps.append(rangeRef(all, i));
+    out["overlaps"] = overlaps;
+    out["overlap_count"] = r.conflictCount;
+    out["paired_with"] = rangeRef(all, r.pairedWith);
+    out["behind"] = rangeRef(all, r.behind);
+    return out;
+}
+
+// A processor's map as the command-line tool's memmap --json shows it: the same picture, by the
+// same rules (conflicts, port pairs, bridge windows, invalid values, passed-over ranges).
+py::dict memoryMap(const Database& d, const StringBase& name) {
+    const std::string processor(name.c_str(), name.length());
+    TarvoHwDb::Tool::MemoryMap map;
+    {
+        py::gil_scoped_release withoutGil;
+        TarvoHwDb::Tool::LoadResult loaded;
+        loaded.db = boost::const_pointer_cast<HwDb>(d.db);  // read only, as every query
+        loaded.view = d.view;
+        map = TarvoHwDb::Tool::gatherMemoryMap(loaded, processor, TarvoHwDb::Tool::RangeFilter());
+    }
+    py::list ranges, passedOver;
+    for (const TarvoHwDb::Tool::MapRange& r : map.ranges) ranges.append(rangeDict(r, map.ranges));
+    for (const TarvoHwDb::Tool::PassedOverRange& p : map.passedOver) {
+        py::dict entry;
+        entry["module"] = text(p.module);
+        entry["base_name"] = text(p.baseName);
+        entry["base_text"] = text(p.baseText);
+        entry["high_text"] = text(p.highText);
+        entry["reason"] = p.reason;
+        passedOver.append(entry);
+    }
+    py::dict out;
+    out["processor"] = py::cast(name);
+    out["ranges"] = ranges;
+    out["passed_over"] = passedOver;
+    return out;
 }
 
 py::object fpga(const Database& d) {
@@ -179,6 +252,12 @@ void bindQueries(py::class_<Database>& c) {
              "order; [] when none.\n\n"
              "type passes ranges that share a bit with it, access likewise (ranges of unknown "
              "access always pass), perm likewise; 0 (the default) passes everything.")
+        .def("memory_map", &memoryMap, py::arg("processor"),
+             "A processor's memory map as `tarvo-hwdb memmap --json` shows it: {\"processor\", "
+             "\"ranges\", \"passed_over\"}, valid ranges by address, then invalid ones. "
+             "Conflicts, the two ports of one memory and bridge windows follow the tool's one "
+             "rule; an invalid range has base, high and size None and its texts as written. "
+             "address_ranges() stays the library's own answer.")
         .def("classify_memory", byName(&HwDb::ClassifyMemory), py::arg("type"), WithoutGil(),
              "\"BRAM\", \"EXT_DRAM\", \"EXT_SRAM_FLASH\" or \"OTHER\" for a memory-controller "
              "module type.")

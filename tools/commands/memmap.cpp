@@ -44,9 +44,9 @@ public:
     }
     int run(const GlobalOptions& global) override {
         if (!svgOut_.empty()) requireDistinctOutputs({svgOut_}, {file_});
-        boost::shared_ptr<HwDb> db = openDescription(file_);
-        requireProcessor(*db, file_, processor_);
-        MemoryMap map = gatherMemoryMap(*db, processor_, filter());
+        LoadResult loaded = openLoaded(file_);
+        requireProcessor(*loaded.db, file_, processor_);
+        MemoryMap map = gatherMemoryMap(loaded, processor_, filter());
         if (!svgOut_.empty()) writeOutput(svgOut_, renderMemoryMapSvg(map, true));
         if (svgOut_ == "-") return EXIT_OK;
         return show(global, json_, map, printMemoryMap);

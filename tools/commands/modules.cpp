@@ -16,10 +16,10 @@ public:
         addJsonFlag(sub, json_);
     }
     int run(const GlobalOptions& global) override {
-        boost::shared_ptr<HwDb> db = openDescription(file_);
+        LoadResult loaded = openLoaded(file_);
         bool byType = type_->count() > 0;
         if (byType) requireQueryable(moduleType_, "module type");
-        std::vector<ModuleRow> rows = gatherModules(*db, byType ? &moduleType_ : nullptr);
+        std::vector<ModuleRow> rows = gatherModules(loaded, byType ? &moduleType_ : nullptr);
         return show(global, json_, rows, printModules);
     }
 

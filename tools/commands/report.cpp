@@ -19,7 +19,7 @@ public:
     }
     int run(const GlobalOptions& global) override {
         if (!htmlOut_.empty()) requireDistinctOutputs({htmlOut_}, {file_});
-        DesignReport report = gatherReport(*openDescription(file_), sourceName(file_));
+        DesignReport report = gatherReport(openLoaded(file_), sourceName(file_));
         if (!htmlOut_.empty()) writeOutput(htmlOut_, renderHtmlReport(report));
         if (htmlOut_ == "-") return EXIT_OK;
         return show(global, json_, report, printReport);

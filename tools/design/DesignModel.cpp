@@ -1,9 +1,12 @@
-// Gathering the rows that the tool shows, through the public API (and the one layout rule).
+// Gathering the rows that the tool shows, through the public API (and the one layout rule); the
+// texts of a map's ranges and of modules without a name come from the tree
+// (DescriptionElements.h).
 #include "design/DesignModel.h"
 
 #include <algorithm>
 #include <cstdio>
 
+#include "design/DescriptionElements.h"
 #include "hwdb/DescriptionView.h"
 
 namespace TarvoHwDb {
@@ -22,38 +25,118 @@ std::vector<std::string> texts(const StringList& list) {
     return out;
 }
 
-// The bytes a range spans: one for a range whose base is its high address.
-std::uint64_t displaySize(std::uint32_t base, std::uint32_t high) {
-    return base <= high ? std::uint64_t(high) - base + 1 : 0;
+const char* const PASSED_OVER_REASON =
+    "has a list of slave interfaces: not part of the processor's address map";
+
+// Reads one address text as written; false, with the reason in problem, when it is no address.
+bool readAddress(const char* attribute, const char* written, std::uint32_t* value,
+                 std::string& problem) {
+    const UnsignedValue read = unsignedValueOf(readNumberText(written));
+    *value = read.value;
+    const NumberKind kind = read.kind;
+    if (kind == NumberKind::Number) return true;
+    if (!problem.empty()) problem += "; ";
+    if (!written)
+        problem += std::string("no ") + attribute;
+    else
+        problem += std::string(attribute) + " \"" + written + "\"" +
+                   (kind == NumberKind::TooLarge ? " does not fit in 32 bits" : " is not a number");
+    return false;
 }
 
-RangeRow makeRow(const HwDb& db, const AddrRange& range) {
-    RangeRow row;
-    row.module = text(range.GetPeriph());
-    row.rangeId = text(range.GetRangeId());
-    row.base = range.GetBaseAddr();
-    row.high = range.GetHighAddr();
-    row.size = displaySize(row.base, row.high);
-    row.rangeType = range.GetRangeType();
-    row.accessType = range.GetAccessType();
-    row.accessPerm = range.GetAccessPerm();
-    if (isQueryableName(row.module))
-        row.memoryClass = text(db.ClassifyMemory(db.GetComponentType(row.module.c_str())));
-    return row;
+// The record's codes and names, the element's texts.
+MapRange makeRange(const AddrRange& record, const char* baseText, const char* highText) {
+    MapRange r;
+    r.module = text(record.GetPeriph());
+    r.rangeId = text(record.GetRangeId());
+    r.rangeType = record.GetRangeType();
+    r.accessType = record.GetAccessType();
+    r.accessPerm = record.GetAccessPerm();
+    r.baseText = baseText ? baseText : "";
+    r.highText = highText ? highText : "";
+    const bool base = readAddress("BASEVALUE", baseText, &r.base, r.problem);
+    const bool high = readAddress("HIGHVALUE", highText, &r.high, r.problem);
+    if (base && high && r.base > r.high)
+        r.problem = "base " + hex32(r.base) + " is above high " + hex32(r.high);
+    r.valid = r.problem.empty();
+    if (r.valid) r.size = std::uint64_t(r.high) - r.base + 1;
+    // What the library reads, whatever the texts say; an invalid range is never shown by them.
+    r.base = record.GetBaseAddr();
+    r.high = record.GetHighAddr();
+    return r;
 }
 
-// rows must be sorted by base address.
-void markOverlaps(std::vector<RangeRow>& rows) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        AddrPair a(rows[i].base, rows[i].high);
-        // Rows are sorted by base: once a base reaches this high address nothing later overlaps.
-        for (std::size_t j = i + 1; j < rows.size() && rows[j].base < rows[i].high; ++j) {
-            if (!AddrPair::DoAddrPairsOverlap(a, AddrPair(rows[j].base, rows[j].high))) continue;
-            rows[i].overlaps.push_back(j);
-            rows[j].overlaps.push_back(i);
-        }
+bool sameRecord(const AddrRange& a, const AddrRange& b) {
+    return a.GetBaseAddr() == b.GetBaseAddr() && a.GetHighAddr() == b.GetHighAddr() &&
+           a.GetRangeType() == b.GetRangeType() && a.GetAccessType() == b.GetAccessType() &&
+           a.GetAccessPerm() == b.GetAccessPerm() && a.GetPeriph() == b.GetPeriph() &&
+           a.GetRangeId() == b.GetRangeId();
+}
+
+// Which of the unfiltered records pass the filter, as the library's filtered answer says: that
+// answer is the unfiltered one with some records left out, so a walk along both finds them.
+std::vector<bool> passingFilter(const HwDb& db, const std::string& processor,
+                                const RangeFilter& filter, const AddrRangeList& all) {
+    std::vector<bool> passes(all.size(), true);
+    if (filter.rangeType == 0 && filter.accessType == 0 && filter.accessPerm == 0) return passes;
+    const AddrRangeList kept = db.GetAddressRanges(processor.c_str(), filter.rangeType,
+                                                   filter.accessType, filter.accessPerm);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        passes[i] = next < kept.size() && sameRecord(*all[i], *kept[next]);
+        if (passes[i]) ++next;
     }
-    for (RangeRow& row : rows) std::sort(row.overlaps.begin(), row.overlaps.end());
+    return passes;
+}
+
+void noteBehind(std::vector<MapRange>& rows, std::size_t range, std::size_t window) {
+    std::size_t& behind = rows[range].behind;
+    if (behind == MapRange::NONE || rows[window].size < rows[behind].size) behind = window;
+}
+
+void noteConflict(MapRange& r, std::size_t other) {
+    if (r.overlaps.size() < MapRange::MAX_LISTED_CONFLICTS) r.overlaps.push_back(other);
+    ++r.conflictCount;
+}
+
+RangeExtent extentOf(const MapRange& r) {
+    RangeExtent e;
+    e.base = r.base;
+    e.high = r.high;
+    e.rangeType = r.rangeType;
+    e.accessType = r.accessType;
+    e.module = r.module;
+    return e;
+}
+
+// The one rule (relationOf), over the valid rows (the first count, sorted by base): each pair
+// that shares an address is behind a bridge window, one memory through two ports, one module's
+// two names for one range, or a conflict.
+void relateRanges(std::vector<MapRange>& rows, std::size_t count) {
+    std::vector<std::size_t> open;  // rows whose high address reaches the current base
+    for (std::size_t i = 0; i < count; ++i) {
+        open.erase(std::remove_if(open.begin(), open.end(),
+                                  [&](std::size_t o) { return rows[o].high < rows[i].base; }),
+                   open.end());
+        for (std::size_t o : open) {
+            switch (relationOf(extentOf(rows[o]), extentOf(rows[i]))) {
+                case RangeRelation::Behind: noteBehind(rows, i, o); break;
+                case RangeRelation::Holds: noteBehind(rows, o, i); break;
+                case RangeRelation::PortPair:
+                    if (rows[o].pairedWith == MapRange::NONE) rows[o].pairedWith = i;
+                    if (rows[i].pairedWith == MapRange::NONE) rows[i].pairedWith = o;
+                    break;
+                case RangeRelation::Conflict:
+                    noteConflict(rows[o], i);
+                    noteConflict(rows[i], o);
+                    break;
+                case RangeRelation::SameRange:
+                case RangeRelation::Apart: break;
+            }
+        }
+        open.push_back(i);
+    }
+    for (MapRange& row : rows) std::sort(row.overlaps.begin(), row.overlaps.end());
 }
 
 }  // namespace
@@ -89,9 +172,11 @@ std::vector<std::pair<std::string, std::string> > infoFields(const DesignInfo& i
             {"processors", std::to_string(info.processorCount)}};
 }
 
-std::vector<ModuleRow> gatherModules(const HwDb& db, const std::string* type) {
+std::vector<ModuleRow> gatherModules(const LoadResult& loaded, const std::string* type) {
+    const HwDb& db = *loaded.db;
     std::vector<ModuleRow> rows;
     StringList names = type ? db.GetComponents(type->c_str()) : db.GetComponents();
+    std::vector<ModuleElement> elements;  // read only when some module has no name to ask by
     for (const StringBase& name : names) {
         ModuleRow row;
         row.instance = text(name);
@@ -100,6 +185,16 @@ std::vector<ModuleRow> gatherModules(const HwDb& db, const std::string* type) {
             row.version = text(db.GetComponentVersion(name));
             row.moduleClass = text(db.GetComponentClass(name));
             row.memoryClass = text(db.ClassifyMemory(row.type.c_str()));
+        } else {
+            if (elements.empty()) elements = moduleElements(loaded, type);
+            // The same modules, in the same order; listed as written, never looked up by name.
+            if (elements.size() == names.size()) {
+                const ModuleElement& e = elements[rows.size()];
+                row.type = e.type;
+                row.version = e.version;
+                row.moduleClass = e.moduleClass;
+                row.memoryClass = text(db.ClassifyMemory(e.type));
+            }
         }
         rows.push_back(row);
     }
@@ -143,29 +238,68 @@ std::vector<ProcessorRow> gatherProcessors(const HwDb& db, const std::vector<Deb
     return rows;
 }
 
-MemoryMap gatherMemoryMap(const HwDb& db, const std::string& processor, const RangeFilter& filter) {
+MapRanges readMapRanges(const LoadResult& loaded, const std::string& processor,
+                        const RangeFilter& filter) {
+    MapRanges out;
+    if (!isQueryableName(processor)) return out;
+    const HwDb& db = *loaded.db;
+    const AddrRangeList records = db.GetAddressRanges(processor.c_str(), 0, 0, 0);
+    const std::vector<bool> passes = passingFilter(db, processor, filter, records);
+    std::vector<RangeElement> elements = rangeElements(loaded, processor);
+    std::size_t read = 0;
+    for (const RangeElement& e : elements) read += !e.passedOver;
+    if (read != records.size()) {  // never: the same elements, in the same order
+        for (std::size_t k = 0; k < records.size(); ++k)
+            if (passes[k])
+                out.ranges.push_back(makeRange(*records[k],
+                                               hex32(records[k]->GetBaseAddr()).c_str(),
+                                               hex32(records[k]->GetHighAddr()).c_str()));
+        return out;
+    }
+    std::size_t next = 0;
+    for (const RangeElement& e : elements) {
+        auto written = [](const char* t) { return std::string(t ? t : ""); };
+        if (e.passedOver)
+            out.passedOver.push_back({written(e.instance), written(e.baseName),
+                                      written(e.baseValue), written(e.highValue),
+                                      PASSED_OVER_REASON});
+        else if (passes[next++])
+            out.ranges.push_back(makeRange(*records[next - 1], e.baseValue, e.highValue));
+    }
+    return out;
+}
+
+MemoryMap gatherMemoryMap(const LoadResult& loaded, const std::string& processor,
+                          const RangeFilter& filter) {
     MemoryMap map;
     map.processor = processor;
-    if (!isQueryableName(processor)) return map;
-    for (const boost::shared_ptr<AddrRange>& range : db.GetAddressRanges(
-             processor.c_str(), filter.rangeType, filter.accessType, filter.accessPerm))
-        map.ranges.push_back(makeRow(db, *range));
-    std::stable_sort(map.ranges.begin(), map.ranges.end(),
-                     [](const RangeRow& a, const RangeRow& b) {
-                         return a.base != b.base ? a.base < b.base : a.high < b.high;
-                     });
-    markOverlaps(map.ranges);
+    MapRanges read = readMapRanges(loaded, processor, filter);
+    map.passedOver = std::move(read.passedOver);
+    // Valid ranges by address, then the invalid ones as written.
+    const auto invalid = std::stable_partition(read.ranges.begin(), read.ranges.end(),
+                                               [](const MapRange& r) { return r.valid; });
+    const std::size_t count = std::size_t(invalid - read.ranges.begin());
+    std::stable_sort(read.ranges.begin(), invalid, [](const MapRange& a, const MapRange& b) {
+        return a.base != b.base ? a.base < b.base : a.high < b.high;
+    });
+    map.ranges = std::move(read.ranges);
+    const HwDb& db = *loaded.db;
+    for (MapRange& r : map.ranges)
+        if (isQueryableName(r.module))
+            r.memoryClass = text(db.ClassifyMemory(db.GetComponentType(r.module.c_str())));
+    relateRanges(map.ranges, count);
     return map;
 }
 
-DesignReport gatherReport(const HwDb& db, const std::string& file) {
+DesignReport gatherReport(const LoadResult& loaded, const std::string& file) {
+    const HwDb& db = *loaded.db;
     DesignReport report;
     report.info = gatherInfo(db, file);
-    report.modules = gatherModules(db, nullptr);
+    report.modules = gatherModules(loaded, nullptr);
     report.debugModules = gatherDebugModules(db);
     report.processors = gatherProcessors(db, report.debugModules);
     for (const ProcessorRow& p : report.processors)
-        report.memoryMaps.push_back(gatherMemoryMap(db, p.instance, RangeFilter()));
+        report.memoryMaps.push_back(gatherMemoryMap(loaded, p.instance, RangeFilter()));
     return report;
 }
 
@@ -195,10 +329,31 @@ const char* accessPermName(unsigned accessPerm) {
     return "rw";
 }
 
-std::string overlapList(const RangeRow& row) {
+std::string overlapList(const MapRange& row) {
     std::string out;
     for (std::size_t i : row.overlaps) out += (out.empty() ? "#" : ", #") + std::to_string(i + 1);
+    if (row.conflictCount > row.overlaps.size())
+        out += " and " + std::to_string(row.conflictCount - row.overlaps.size()) + " more";
     return out;
+}
+
+std::string rangeNote(const MemoryMap& map, std::size_t row) {
+    const MapRange& r = map.ranges[row];
+    if (!r.valid) return "invalid: " + r.problem;
+    std::string note;
+    auto add = [&note](const std::string& part) { note += (note.empty() ? "" : "; ") + part; };
+    if (r.pairedWith != MapRange::NONE) add("one memory with #" + std::to_string(r.pairedWith + 1));
+    if (r.behind != MapRange::NONE)
+        add("behind #" + std::to_string(r.behind + 1) + " " + map.ranges[r.behind].module);
+    return note;
+}
+
+std::string baseCell(const MapRange& r) {
+    return r.valid ? hex32(r.base) : r.baseText.empty() ? "-" : r.baseText;
+}
+
+std::string highCell(const MapRange& r) {
+    return r.valid ? hex32(r.high) : r.highText.empty() ? "-" : r.highText;
 }
 
 unsigned busesOf(unsigned accessType) {

@@ -1,5 +1,6 @@
-// What the tool shows about a description, gathered once through the public API into plain rows
-// that every output (text, JSON, SVG, HTML) renders the same way.
+// What the tool shows about a description, gathered once into plain rows that every output (text,
+// JSON, SVG, HTML) renders the same way, and every command that shows or compares a memory map
+// reads: the one picture of each processor's map (MapRange, MemoryMap).
 #ifndef TARVOHWDB_TOOLS_DESIGNMODEL_H
 #define TARVOHWDB_TOOLS_DESIGNMODEL_H
 
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "design/LoadDiagnostics.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -39,18 +42,46 @@ struct RangeFilter {
     unsigned accessPerm = AddrRange::ACCESS_PERM_RW;
 };
 
-struct RangeRow {
-    std::string module, rangeId;
+// One address range of a processor's memory map as users think of it; every command that shows
+// or compares a map reads these. Valid when both addresses are numbers that fit 32 bits and the
+// base is at or below the high address; an invalid range keeps its texts and why it is invalid,
+// and is never drawn or exported as the numbers the library's conversion gives for it.
+struct MapRange {
+    static const std::size_t NONE = std::size_t(-1);
+    // Real maps give a range a conflict or two; a hostile one of thousands of ranges over one
+    // another would otherwise list millions.
+    static const std::size_t MAX_LISTED_CONFLICTS = 8;
+
+    std::string module, rangeId;     // the owning instance as written; the library's range id
+    std::string baseText, highText;  // BASEVALUE and HIGHVALUE as written; "" when absent
+    bool valid = true;
+    std::string problem;  // why it is not valid: 'BASEVALUE "0x4O600000" is not a number'
+    // The addresses; for an invalid range only what the library's conversion reads, which no
+    // output shows (gen's own checks still look at them).
     std::uint32_t base = 0, high = 0;
-    std::uint64_t size = 0;  // high - base + 1 when base <= high (4 GiB for the whole space)
+    std::uint64_t size = 0;  // high - base + 1 when valid (4 GiB for the whole space); else 0
     unsigned rangeType = 0, accessType = 0, accessPerm = 0;
-    std::string memoryClass;            // of the owning module's type; "" when not queryable
-    std::vector<std::size_t> overlaps;  // indexes of the other rows it overlaps
+    std::string memoryClass;  // of the owning module's type; "" when not queryable
+    // Rows of the same map (indexes), by the tool's one rule:
+    std::vector<std::size_t> overlaps;  // the first MAX_LISTED_CONFLICTS ranges it conflicts with
+    std::size_t conflictCount = 0;      // all the ranges it conflicts with
+    std::size_t pairedWith = NONE;      // the other port of one memory (instruction / data)
+    std::size_t behind = NONE;          // the smallest bridge window that holds it wholly
+};
+// The name the tool's writers knew the record by.
+typedef MapRange RangeRow;
+
+// A range the library's map passes over, named beside the map with the reason.
+struct PassedOverRange {
+    std::string module, baseName, baseText, highText;  // as written
+    std::string reason;
 };
 
 struct MemoryMap {
     std::string processor;
-    std::vector<RangeRow> ranges;  // sorted by base, then high address
+    // Valid ranges by base, then high address, then the invalid ones in document order.
+    std::vector<MapRange> ranges;
+    std::vector<PassedOverRange> passedOver;  // in document order
 };
 
 struct ProcessorRow {
@@ -76,18 +107,37 @@ DesignInfo gatherInfo(const HwDb& db, const std::string& file);
 // The rows that info shows, (label, text) in order: "" where the description gives nothing.
 std::vector<std::pair<std::string, std::string> > infoFields(const DesignInfo& info);
 // Every module, or those of one type.
-std::vector<ModuleRow> gatherModules(const HwDb& db, const std::string* type);
+// A module without a name a query can take (isQueryableName) is listed with its attributes as
+// written; nothing is asked by its name.
+std::vector<ModuleRow> gatherModules(const LoadResult& loaded, const std::string* type);
 std::vector<DebugRow> gatherDebugModules(const HwDb& db);
 std::vector<ProcessorRow> gatherProcessors(const HwDb& db, const std::vector<DebugRow>& debug);
-MemoryMap gatherMemoryMap(const HwDb& db, const std::string& processor, const RangeFilter& filter);
-DesignReport gatherReport(const HwDb& db, const std::string& file);
+// The ranges of a processor's map that pass the filter, in the library's order, each with its
+// texts and validity (no memory class, no relations), and the ranges the library passes over.
+struct MapRanges {
+    std::vector<MapRange> ranges;
+    std::vector<PassedOverRange> passedOver;
+};
+MapRanges readMapRanges(const LoadResult& loaded, const std::string& processor,
+                        const RangeFilter& filter);
+// A processor's map by the tool's rules (see MapRange): conflicts, port pairs and bridge windows
+// among the ranges that pass the filter, the ranges the library passes over beside them.
+MemoryMap gatherMemoryMap(const LoadResult& loaded, const std::string& processor,
+                          const RangeFilter& filter);
+DesignReport gatherReport(const LoadResult& loaded, const std::string& file);
 
 // Texts of the range codes: "memory", "instr-data", "ro" and so on.
 const char* rangeTypeName(unsigned rangeType);
 const char* accessTypeName(unsigned accessType);
 const char* accessPermName(unsigned accessPerm);
-// The table numbers of the rows that a range overlaps: "#2, #5".
-std::string overlapList(const RangeRow& row);
+// The table numbers of the rows that a range conflicts with: "#2, #5", "#2, ... #9 and 7 more".
+std::string overlapList(const MapRange& row);
+// What else the map says of a range, "" for nothing: "one memory with #2", "behind #6
+// periph_bridge", "invalid: BASEVALUE ... is not a number".
+std::string rangeNote(const MemoryMap& map, std::size_t row);
+// "0x40000000" for a valid range's base; the text as written otherwise.
+std::string baseCell(const MapRange& r);
+std::string highCell(const MapRange& r);
 // The tool's one rule for two ranges of one map, which every command that relates ranges
 // follows (memmap and its pictures, the report, lint's overlapping-ranges, gen's refusal): what a
 // range needs for it.

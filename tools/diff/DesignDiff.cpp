@@ -101,35 +101,31 @@ ParameterRefs sortedParameters(const XmlElement& module, bool flat) {
 
 // ---- memory maps ----------------------------------------------------------------------------
 
-auto rangeKey(const RangeFacts& r) -> decltype(std::tie(r.module, r.rangeId)) {
+auto rangeKey(const MapRange& r) -> decltype(std::tie(r.module, r.rangeId)) {
     return std::tie(r.module, r.rangeId);
 }
 
-auto rangeTuple(const RangeFacts& r)
-    -> decltype(std::tie(r.module, r.rangeId, r.base, r.high, r.rangeType, r.accessType,
-                         r.accessPerm)) {
-    return std::tie(r.module, r.rangeId, r.base, r.high, r.rangeType, r.accessType, r.accessPerm);
+// The text of an invalid range's address as written: valid ranges compare by their numbers
+// (the notation is form), invalid ones by what is written.
+const std::string& writtenIfInvalid(const MapRange& r, const std::string& text) {
+    static const std::string none;
+    return r.valid ? none : text;
 }
 
-bool rangeLess(const RangeFacts& a, const RangeFacts& b) {
+auto rangeTuple(const MapRange& r) {
+    return std::forward_as_tuple(r.module, r.rangeId, r.valid, r.base, r.high,
+                                 writtenIfInvalid(r, r.baseText), writtenIfInvalid(r, r.highText),
+                                 r.rangeType, r.accessType, r.accessPerm);
+}
+
+bool rangeLess(const MapRange& a, const MapRange& b) {
     return rangeTuple(a) < rangeTuple(b);
 }
 
-// Every range of a processor's map, sorted by module, range name and address.
-std::vector<RangeFacts> sortedRanges(const HwDb& db, const std::string& processor) {
-    std::vector<RangeFacts> ranges;
-    if (!isQueryableName(processor)) return ranges;
-    for (const boost::shared_ptr<AddrRange>& r : db.GetAddressRanges(processor.c_str(), 0, 0, 0)) {
-        RangeFacts f;
-        f.module = text(r->GetPeriph());
-        f.rangeId = text(r->GetRangeId());
-        f.base = r->GetBaseAddr();
-        f.high = r->GetHighAddr();
-        f.rangeType = r->GetRangeType();
-        f.accessType = r->GetAccessType();
-        f.accessPerm = r->GetAccessPerm();
-        ranges.push_back(std::move(f));
-    }
+// Every range of a processor's map, as the tool's model reads it, sorted by module, range name
+// and address.
+std::vector<MapRange> sortedRanges(const LoadResult& loaded, const std::string& processor) {
+    std::vector<MapRange> ranges = readMapRanges(loaded, processor, RangeFilter()).ranges;
     std::sort(ranges.begin(), ranges.end(), rangeLess);
     return ranges;
 }
@@ -172,7 +168,7 @@ DiffValue textValue(const std::string& s) {
     return v;
 }
 
-DiffValue rangeValue(const RangeFacts& r) {
+DiffValue rangeValue(const MapRange& r) {
     DiffValue v;
     v.shape = DiffValue::RANGE;
     v.range = r;
@@ -321,7 +317,7 @@ private:
         for (const ModuleRef* m : modules)
             out[m->instance].type = attributeOrEmpty(*m->element, "MODTYPE");
         for (const std::string& processor : side.processors)
-            for (const RangeFacts& r : sortedRanges(side.db(), processor)) {
+            for (const MapRange& r : sortedRanges(*side.load, processor)) {
                 auto found = out.find(r.module);
                 if (found != out.end())
                     found->second.ranges.emplace_back(r.rangeId, r.base, r.high);
@@ -426,7 +422,7 @@ private:
         DiffValue& v = type == CHANGE_ADDED ? c.newValue : c.oldValue;
         v.shape = DiffValue::MAP;
         v.peripheralCount = peripheralsOf(side.db(), processor).size();
-        v.rangeCount = sortedRanges(side.db(), processor).size();
+        v.rangeCount = sortedRanges(*side.load, processor).size();
         return c;
     }
 
@@ -446,9 +442,9 @@ private:
 
     template <class Keep>
     void diffRanges(const std::string& processor, Keep keep) {
-        const std::vector<RangeFacts> before = sortedRanges(m_old.db(), processor);
-        const std::vector<RangeFacts> after = sortedRanges(m_new.db(), processor);
-        auto one = [&](const RangeFacts& r, ChangeType type) {
+        const std::vector<MapRange> before = sortedRanges(*m_old.load, processor);
+        const std::vector<MapRange> after = sortedRanges(*m_new.load, processor);
+        auto one = [&](const MapRange& r, ChangeType type) {
             Change c = make(DIFF_MEMMAP, type, processor, "ranges");
             (type == CHANGE_ADDED ? c.newValue : c.oldValue) = rangeValue(r);
             keep(c);
@@ -458,14 +454,14 @@ private:
         std::size_t i = 0, j = 0;
         while (i < before.size() || j < after.size()) {
             std::size_t iEnd = i, jEnd = j;
-            const RangeFacts& lead =
+            const MapRange& lead =
                 j == after.size() ||
                         (i < before.size() && !(rangeKey(after[j]) < rangeKey(before[i])))
                     ? before[i]
                     : after[j];
             while (iEnd < before.size() && rangeKey(before[iEnd]) == rangeKey(lead)) ++iEnd;
             while (jEnd < after.size() && rangeKey(after[jEnd]) == rangeKey(lead)) ++jEnd;
-            std::vector<RangeFacts> gone, come;
+            std::vector<MapRange> gone, come;
             std::set_difference(before.begin() + i, before.begin() + iEnd, after.begin() + j,
                                 after.begin() + jEnd, std::back_inserter(gone), rangeLess);
             std::set_difference(after.begin() + j, after.begin() + jEnd, before.begin() + i,
@@ -479,11 +475,12 @@ private:
         }
     }
 
-    static Change rangeChange(const std::string& processor, const RangeFacts& a,
-                              const RangeFacts& b) {
-        ChangeType type = a.base != b.base   ? CHANGE_MOVED
-                          : a.high != b.high ? CHANGE_RESIZED
-                                             : CHANGE_CHANGED;
+    static Change rangeChange(const std::string& processor, const MapRange& a, const MapRange& b) {
+        // Addresses as numbers where both are valid, as written where one is not.
+        const bool numbers = a.valid && b.valid;
+        const bool moved = numbers ? a.base != b.base : a.baseText != b.baseText;
+        const bool resized = numbers ? a.high != b.high : a.highText != b.highText;
+        ChangeType type = moved ? CHANGE_MOVED : resized ? CHANGE_RESIZED : CHANGE_CHANGED;
         Change c = make(DIFF_MEMMAP, type, processor, "ranges");
         c.oldValue = rangeValue(a);
         c.newValue = rangeValue(b);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "design/DesignModel.h"
 #include "design/LoadDiagnostics.h"
 
 namespace TarvoHwDb {
@@ -29,21 +30,13 @@ struct ModuleFacts {
     std::string type, version, moduleClass;
 };
 
-struct RangeFacts {
-    std::string module, rangeId;
-    std::uint32_t base = 0, high = 0;
-    unsigned rangeType = 0, accessType = 0, accessPerm = 0;
-    // high - base + 1 when base < high, as memmap shows it.
-    std::uint64_t size() const { return base < high ? std::uint64_t(high) - base + 1 : 0; }
-};
-
 // One side of a change. Which shape it has follows from the kind and field (see DesignDiff.cpp).
 struct DiffValue {
     enum Shape { NONE, TEXT, MODULE, RANGE, MAP, LIST };
     Shape shape = NONE;
     std::string text;                 // TEXT
     ModuleFacts module;               // MODULE: a module added or removed
-    RangeFacts range;                 // RANGE
+    MapRange range;                   // RANGE
     std::size_t peripheralCount = 0;  // MAP: a processor only one side holds
     std::size_t rangeCount = 0;       // MAP
     std::vector<std::string> list;    // LIST: what a debug module only one side holds reaches

@@ -14,21 +14,23 @@ std::string shown(const std::string& s) {
     return s.empty() ? "\"\"" : cell(s);
 }
 
-std::string addresses(const RangeFacts& r) {
-    return hex32(r.base) + ".." + hex32(r.high) + " (" + humanSize(r.size()) + ")";
+std::string addresses(const MapRange& r) {
+    if (!r.valid)
+        return shown(r.baseText) + ".." + shown(r.highText) + " (invalid: " + cell(r.problem) + ")";
+    return hex32(r.base) + ".." + hex32(r.high) + " (" + humanSize(r.size) + ")";
 }
 
-std::string rangeAttributes(const RangeFacts& r) {
+std::string rangeAttributes(const MapRange& r) {
     return std::string(rangeTypeName(r.rangeType)) + " " + accessTypeName(r.accessType) + " " +
            accessPermName(r.accessPerm);
 }
 
-bool sameAttributes(const RangeFacts& a, const RangeFacts& b) {
+bool sameAttributes(const MapRange& a, const MapRange& b) {
     return a.rangeType == b.rangeType && a.accessType == b.accessType &&
            a.accessPerm == b.accessPerm;
 }
 
-std::string rangeText(const RangeFacts& r, bool withAttributes) {
+std::string rangeText(const MapRange& r, bool withAttributes) {
     return addresses(r) + (withAttributes ? " " + rangeAttributes(r) : "");
 }
 
@@ -69,7 +71,7 @@ std::string subject(const Change& c) {
     std::string s = c.hasInstance ? shown(c.instance) : "";
     auto add = [&s](const std::string& part) { s += (s.empty() ? "" : " ") + part; };
     if (c.field == "ranges") {
-        const RangeFacts& r =
+        const MapRange& r =
             c.newValue.shape == DiffValue::RANGE ? c.newValue.range : c.oldValue.range;
         add("range " + shown(r.module) + " " + (r.rangeId.empty() ? "-" : cell(r.rangeId)));
     } else if (c.field == "peripherals") {
@@ -108,9 +110,13 @@ json valueJson(const DiffValue& v) {
         case DiffValue::RANGE:
             return {{"module", v.range.module},
                     {"range", v.range.rangeId},
-                    {"base", v.range.base},
-                    {"high", v.range.high},
-                    {"size", v.range.size()},
+                    {"base", v.range.valid ? json(v.range.base) : json(nullptr)},
+                    {"high", v.range.valid ? json(v.range.high) : json(nullptr)},
+                    {"size", v.range.valid ? json(v.range.size) : json(nullptr)},
+                    {"base_text", v.range.baseText},
+                    {"high_text", v.range.highText},
+                    {"valid", v.range.valid},
+                    {"problem", v.range.valid ? json(nullptr) : json(v.range.problem)},
                     {"kind", rangeTypeName(v.range.rangeType)},
                     {"access", accessTypeName(v.range.accessType)},
                     {"permission", accessPermName(v.range.accessPerm)}};

@@ -108,7 +108,7 @@ ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
 
     for (ProcessorRow& row : chosenProcessors(db, processors)) {
         ExportProcessor p;
-        p.map = gatherMemoryMap(db, row.instance, RangeFilter());
+        p.map = gatherMemoryMap(loaded, row.instance, RangeFilter());
         p.row = std::move(row);
         model.processors.push_back(std::move(p));
     }

@@ -7,23 +7,41 @@ using nlohmann::json;
 
 namespace {
 
-json rangeJson(const RangeRow& r, const std::vector<RangeRow>& all) {
+// Another range of the map, by name and addresses; null for none.
+json rangeRef(const std::vector<MapRange>& all, std::size_t i) {
+    if (i == MapRange::NONE) return nullptr;
+    return {{"module", all[i].module},
+            {"range", all[i].rangeId},
+            {"base", all[i].base},
+            {"high", all[i].high}};
+}
+
+// A number of a valid range; null for an invalid one, whose texts say what is written.
+template <class T>
+json ifValid(const MapRange& r, T value) {
+    return r.valid ? json(value) : json(nullptr);
+}
+
+json rangeJson(const MapRange& r, const std::vector<MapRange>& all) {
     json overlaps = json::array();
-    for (std::size_t i : r.overlaps)
-        overlaps.push_back({{"module", all[i].module},
-                            {"range", all[i].rangeId},
-                            {"base", all[i].base},
-                            {"high", all[i].high}});
+    for (std::size_t i : r.overlaps) overlaps.push_back(rangeRef(all, i));
     return {{"module", r.module},
             {"range", r.rangeId},
-            {"base", r.base},
-            {"high", r.high},
-            {"size", r.size},
+            {"base", ifValid(r, r.base)},
+            {"high", ifValid(r, r.high)},
+            {"size", ifValid(r, r.size)},
+            {"base_text", r.baseText},
+            {"high_text", r.highText},
+            {"valid", r.valid},
+            {"problem", r.valid ? json(nullptr) : json(r.problem)},
             {"kind", rangeTypeName(r.rangeType)},
             {"access", accessTypeName(r.accessType)},
             {"permission", accessPermName(r.accessPerm)},
             {"memory_class", r.memoryClass},
-            {"overlaps", overlaps}};
+            {"overlaps", overlaps},
+            {"overlap_count", r.conflictCount},
+            {"paired_with", rangeRef(all, r.pairedWith)},
+            {"behind", rangeRef(all, r.behind)}};
 }
 
 }  // namespace
@@ -64,8 +82,15 @@ json toJson(const std::vector<ProcessorRow>& rows) {
 
 json toJson(const MemoryMap& map) {
     json ranges = json::array();
-    for (const RangeRow& r : map.ranges) ranges.push_back(rangeJson(r, map.ranges));
-    return {{"processor", map.processor}, {"ranges", ranges}};
+    for (const MapRange& r : map.ranges) ranges.push_back(rangeJson(r, map.ranges));
+    json passedOver = json::array();
+    for (const PassedOverRange& p : map.passedOver)
+        passedOver.push_back({{"module", p.module},
+                              {"base_name", p.baseName},
+                              {"base_text", p.baseText},
+                              {"high_text", p.highText},
+                              {"reason", p.reason}});
+    return {{"processor", map.processor}, {"ranges", ranges}, {"passed_over", passedOver}};
 }
 
 json toJson(const std::vector<DebugRow>& rows) {

@@ -9,17 +9,17 @@ namespace Tool {
 
 namespace {
 
+std::string orDash(const std::string& text) {
+    return text.empty() ? "-" : cell(text);
+}
+
 std::string joined(const std::vector<std::string>& items, const char* separator) {
     std::string out;
     for (const std::string& item : items) {
         if (!out.empty()) out += separator;
-        out += cell(item);
+        out += orDash(item);
     }
     return out;
-}
-
-std::string orDash(const std::string& text) {
-    return text.empty() ? "-" : cell(text);
 }
 
 // Columns padded to their widest cell; the last column is not padded.
@@ -74,22 +74,33 @@ void printInfoRows(std::ostream& out, const DesignInfo& info, const char* indent
             << orDash(field.second) << "\n";
 }
 
+// The ranges the library passes over, each with the reason, below the map.
+void printPassedOver(std::ostream& out, const MemoryMap& map, const char* indent) {
+    for (const PassedOverRange& p : map.passedOver)
+        out << indent << "passed over: " << orDash(p.module) << " " << orDash(p.baseName) << " "
+            << orDash(p.baseText) << ".." << orDash(p.highText) << ": " << p.reason << "\n";
+}
+
 void printRanges(std::ostream& out, const MemoryMap& map, const Style& style, const char* indent) {
     if (map.ranges.empty()) {
         out << indent << "no address ranges\n";
+        printPassedOver(out, map, indent);
         return;
     }
     Table t({"#", "BASE", "HIGH", "SIZE", "KIND", "ACCESS", "PERM", "MODULE", "RANGE", "MEMORY",
-             "OVERLAPS"});
+             "OVERLAPS", "NOTE"});
     for (std::size_t i = 0; i < map.ranges.size(); ++i) {
-        const RangeRow& r = map.ranges[i];
-        t.add(
-            {"#" + std::to_string(i + 1), hex32(r.base), hex32(r.high), humanSize(r.size),
-             rangeTypeName(r.rangeType), accessTypeName(r.accessType), accessPermName(r.accessPerm),
-             orDash(r.module), orDash(r.rangeId), orDash(r.memoryClass), overlapList(r)},
-            r.overlaps.empty() ? nullptr : &Style::yellow);
+        const MapRange& r = map.ranges[i];
+        t.add({"#" + std::to_string(i + 1), cell(baseCell(r)), cell(highCell(r)),
+               r.valid ? humanSize(r.size) : "-", rangeTypeName(r.rangeType),
+               accessTypeName(r.accessType), accessPermName(r.accessPerm), orDash(r.module),
+               orDash(r.rangeId), orDash(r.memoryClass), overlapList(r), cell(rangeNote(map, i))},
+              !r.valid             ? &Style::red
+              : r.overlaps.empty() ? nullptr
+                                   : &Style::yellow);
     }
     t.print(out, style, indent);
+    printPassedOver(out, map, indent);
 }
 
 void printModuleTable(std::ostream& out, const std::vector<ModuleRow>& rows, const Style& style,

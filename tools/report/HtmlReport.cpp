@@ -30,11 +30,11 @@ table { border-collapse: collapse; margin: 8px 0 16px; font-size: 13px; }
 th, td { text-align: left; padding: 3px 10px 3px 0; vertical-align: top; }
 th { border-bottom: 1px solid #bbb; }
 td.addr { font-family: "DejaVu Sans Mono", monospace; }
-tr.overlap td { color: #b21f1f; }
+tr.overlap td, tr.invalid td { color: #b21f1f; }
 tr:target td { background: #fff0a8; }
 .muted { color: #777; }
 .map { display: flex; flex-wrap: wrap; align-items: flex-start; column-gap: 32px; }
-.map > table { flex: none; }
+.map > .ranges { flex: none; }
 .map > figure { flex: 0 1 auto; min-width: 0; max-width: 100%; overflow-x: auto; margin: 8px 0 24px; }
 .deferred { content-visibility: auto; }
 svg.memory-map g.range:target rect { stroke: #222; stroke-width: 3; stroke-dasharray: none; }
@@ -199,30 +199,45 @@ void modulesSection(std::ostream& out, const DesignReport& report) {
 void memoryMapTable(std::ostream& out, const MemoryMap& map, const std::string& anchor) {
     out << "<table class=\"memmap find\">\n";
     header(out, {"#", "base", "high", "size", "kind", "access", "perm", "module", "range", "memory",
-                 "overlaps"});
+                 "overlaps", "note"});
     for (std::size_t i = 0; i < map.ranges.size(); ++i) {
-        const RangeRow& r = map.ranges[i];
+        const MapRange& r = map.ranges[i];
         std::string number = "#" + std::to_string(i + 1);
-        if (r.base <= r.high) number = link(anchor + "-block-" + std::to_string(i + 1), number);
+        if (r.valid) number = link(anchor + "-block-" + std::to_string(i + 1), number);
         std::string attributes = " id=\"" + anchor + "-row-" + std::to_string(i + 1) + "\"";
-        if (!r.overlaps.empty()) attributes += " class=\"overlap\"";
-        attributes += " data-base=\"" + hex32(r.base).substr(2) + "\" data-high=\"" +
-                      hex32(r.high).substr(2) + "\" data-module=\"" + escapeMarkup(r.module) + "\"";
+        if (!r.valid)
+            attributes += " class=\"invalid\"";
+        else if (!r.overlaps.empty())
+            attributes += " class=\"overlap\"";
+        // An invalid range holds no address: the address search passes it by.
+        if (r.valid)
+            attributes += " data-base=\"" + hex32(r.base).substr(2) + "\" data-high=\"" +
+                          hex32(r.high).substr(2) + "\"";
+        attributes += " data-module=\"" + escapeMarkup(r.module) + "\"";
         row(out,
             {{number},
-             {hex32(r.base), true},
-             {hex32(r.high), true},
-             {humanSize(r.size)},
+             {esc(baseCell(r)), true},
+             {esc(highCell(r)), true},
+             {r.valid ? humanSize(r.size) : "-"},
              {rangeTypeName(r.rangeType)},
              {accessTypeName(r.accessType)},
              {accessPermName(r.accessPerm)},
              {esc(r.module)},
              {esc(r.rangeId)},
              {esc(r.memoryClass)},
-             {overlapList(r)}},
+             {overlapList(r)},
+             {escapeMarkup(rangeNote(map, i))}},
             attributes);
     }
     out << "</table>\n";
+}
+
+// The ranges the library passes over, each with the reason.
+void passedOverList(std::ostream& out, const MemoryMap& map) {
+    for (const PassedOverRange& p : map.passedOver)
+        out << "<p class=\"muted passed-over\">passed over: " << esc(p.module) << " "
+            << esc(p.baseName) << " " << esc(p.baseText) << ".." << esc(p.highText) << ": "
+            << escapeMarkup(p.reason) << "</p>\n";
 }
 
 void processorSection(std::ostream& out, const ProcessorRow& p, const MemoryMap& map,
@@ -237,15 +252,20 @@ void processorSection(std::ostream& out, const ProcessorRow& p, const MemoryMap&
     else
         out << "<p>Peripherals: " << joinedEscaped(naturallySorted(p.peripherals)) << "</p>\n";
     if (map.ranges.empty()) {
-        out << "<p class=\"muted\">no address ranges</p>\n</section>\n";
+        out << "<p class=\"muted\">no address ranges</p>\n";
+        passedOverList(out, map);
+        out << "</section>\n";
         return;
     }
     SvgOptions picture;
     picture.standalone = false;
     picture.anchorPrefix = anchor;
     out << "<div class=\"map\" id=\"" << anchor << "-map\">\n";
+    out << "<div class=\"ranges\">\n";
     memoryMapTable(out, map, anchor);
-    out << "<figure>" << renderMemoryMapSvg(map, picture) << "</figure>\n</div>\n</section>\n";
+    passedOverList(out, map);
+    out << "</div>\n<figure>" << renderMemoryMapSvg(map, picture)
+        << "</figure>\n</div>\n</section>\n";
 }
 
 void processorsSection(std::ostream& out, const DesignReport& report) {

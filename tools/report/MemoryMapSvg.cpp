@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <sstream>
 
 #include "report/Markup.h"
@@ -82,6 +83,7 @@ std::string shortName(const std::string& name) {
 struct Segment {
     std::uint64_t begin, end;  // [begin, end)
     unsigned cover = 0;        // how many ranges hold it
+    bool conflict = false;     // two ranges that conflict both hold it
     double y = 0, height = 0;
     bool broken = false;  // cut short: a long gap, or a very large stretch of a block
 };
@@ -140,21 +142,26 @@ private:
 
     void collectDrawable() {
         for (std::size_t i = 0; i < m_map.ranges.size(); ++i) {
-            const RangeRow& r = m_map.ranges[i];
-            if (r.base <= r.high) {
+            if (m_map.ranges[i].valid) {
                 Placed p;
                 p.row = i;
                 m_placed.push_back(p);
             } else {
-                m_inverted.push_back(i);
+                m_invalid.push_back(i);
             }
+            if (m_map.ranges[i].behind != MapRange::NONE) m_windows.insert(m_map.ranges[i].behind);
         }
-        // Rows come sorted by base, then high; labels and lanes are assigned in that order.
+        // Rows come sorted by base, then high; labels and lanes are assigned in that order, but
+        // a bridge window comes before the ranges it holds, so that they are drawn inside it.
         std::stable_sort(m_placed.begin(), m_placed.end(), [&](const Placed& a, const Placed& b) {
             const RangeRow &x = rowOf(a), &y = rowOf(b);
-            return x.base != y.base ? x.base < y.base : x.high < y.high;
+            if (x.base != y.base) return x.base < y.base;
+            if (isWindow(a) != isWindow(b)) return isWindow(a);
+            return x.high < y.high;
         });
     }
+
+    bool isWindow(const Placed& p) const { return m_windows.count(p.row) != 0; }
 
     std::size_t boundIndex(std::uint64_t address) const {
         return std::size_t(
@@ -182,13 +189,24 @@ private:
             ++change[p.first];
             --change[p.last];
         }
-        long cover = 0;
+        // And how many conflicting pairs share it: their common addresses run between bounds.
+        std::vector<long> conflicts(m_bounds.size(), 0);
+        for (std::size_t i = 0; i < m_map.ranges.size(); ++i)
+            for (std::size_t j : m_map.ranges[i].overlaps) {
+                if (j < i) continue;
+                const RangeRow &a = m_map.ranges[i], &b = m_map.ranges[j];
+                ++conflicts[boundIndex(std::max(a.base, b.base))];
+                --conflicts[boundIndex(std::min(endOf(a), endOf(b)))];
+            }
+        long cover = 0, conflicting = 0;
         for (std::size_t k = 0; k + 1 < m_bounds.size(); ++k) {
             cover += change[k];
+            conflicting += conflicts[k];
             Segment s;
             s.begin = m_bounds[k].address;
             s.end = m_bounds[k + 1].address;
             s.cover = unsigned(cover);
+            s.conflict = conflicting > 0;
             m_segments.push_back(s);
         }
         m_unit = medianSize();
@@ -231,8 +249,8 @@ private:
         return std::max(scaled, s.cover ? MIN_SEGMENT_HEIGHT : MIN_GAP_HEIGHT);
     }
 
-    double labelHeight(const RangeRow& r) const {
-        return double(r.overlaps.empty() ? 2 : 3) * LINE_HEIGHT;
+    double labelHeight(const Placed& p) const {
+        return double(thirdLine(p.row).empty() ? 2 : 3) * LINE_HEIGHT;
     }
 
     // One pass down the bounds. Labels go in table order, each as high as its block's top and the
@@ -257,7 +275,7 @@ private:
             for (; p < m_placed.size() && m_placed[p].first == k; ++p) {
                 Placed& placed = m_placed[p];
                 placed.top = y;
-                placed.labelHeight = labelHeight(rowOf(placed));
+                placed.labelHeight = labelHeight(placed);
                 placed.labelTop = std::max(y + LABEL_PAD, nextLabel);
                 nextLabel = placed.labelTop + placed.labelHeight + LABEL_PAD;
                 lowestEnd[placed.last] =
@@ -331,16 +349,35 @@ private:
         drawAxis(out);
         drawLeaders(out);
         bool links = !m_options.anchorPrefix.empty();
+        std::vector<std::size_t> windowLanes(m_map.ranges.size(), 0);  // the last lane it spans
         for (const Placed& p : m_placed) {
+            windowLanes[p.row] = std::max(windowLanes[p.row], p.lane);
+            const std::size_t window = rowOf(p).behind;
+            if (window != MapRange::NONE)
+                windowLanes[window] = std::max(windowLanes[window], p.lane);
+        }
+        // Windows first, wide enough for what they hold, so those ranges are drawn inside them.
+        std::vector<const Placed*> order;
+        for (const Placed& p : m_placed)
+            if (isWindow(p)) order.push_back(&p);
+        for (const Placed& p : m_placed)
+            if (!isWindow(p)) order.push_back(&p);
+        for (const Placed* drawn : order) {
+            const Placed& p = *drawn;
             const RangeRow& r = rowOf(p);
+            const bool window = isWindow(p);
+            const double width = double(windowLanes[p.row] - p.lane + 1) * LANE_WIDTH;
             out << "<g class=\"range\" data-row=\"" << p.row + 1 << "\"";
             if (links) out << " id=\"" << anchor("block", p.row) << "\"";
             out << ">";
             if (links) out << "<a href=\"#" << anchor("row", p.row) << "\">";
             out << "<rect x=\"" << num(laneLeft(p.lane) + 1) << "\" y=\"" << num(p.top + 1)
-                << "\" width=\"" << num(LANE_WIDTH - 2) << "\" height=\""
+                << "\" width=\"" << num(width - 2) << "\" height=\""
                 << num(std::max(p.bottom - p.top - 2, 1.0)) << "\" rx=\"3\" fill=\""
-                << kindColour(r.rangeType) << "\" fill-opacity=\"0.85\"";
+                << kindColour(r.rangeType) << "\" fill-opacity=\"" << (window ? "0.3" : "0.85")
+                << "\"";
+            if (window && r.overlaps.empty())
+                out << " stroke=\"" << kindColour(r.rangeType) << "\" stroke-width=\"1.5\"";
             if (!r.overlaps.empty())
                 out << " stroke=\"" << OVERLAP_COLOUR
                     << "\" stroke-width=\"2.5\" stroke-dasharray=\"5 3\"";
@@ -354,8 +391,8 @@ private:
         for (const Placed& p : m_placed)
             out << "<text class=\"number\" x=\"" << num(laneLeft(p.lane) + LANE_WIDTH / 2)
                 << "\" y=\"" << num(p.labelCentre() + 4) << "\" text-anchor=\"middle\" "
-                << "fill=\"#ffffff\" font-weight=\"bold\" pointer-events=\"none\">#" << p.row + 1
-                << "</text>\n";
+                << "fill=\"" << (isWindow(p) ? "#333333" : "#ffffff")
+                << "\" font-weight=\"bold\" pointer-events=\"none\">#" << p.row + 1 << "</text>\n";
         return m_barBottom;
     }
 
@@ -378,11 +415,11 @@ private:
                     << hex32(std::uint32_t(b.address)) << "</text>\n";
         }
         for (const Segment& s : m_segments) {
-            if (s.cover > 1)
+            if (s.conflict)
                 out << "<rect class=\"overlap\" x=\"" << num(AXIS_WIDTH) << "\" y=\"" << num(s.y)
                     << "\" width=\"" << num(OVERLAP_STRIP) << "\" height=\"" << num(s.height)
                     << "\" fill=\"" << OVERLAP_COLOUR << "\"><title>addresses held by " << s.cover
-                    << " ranges</title></rect>\n";
+                    << " ranges, some in conflict</title></rect>\n";
             if (s.broken && !s.cover) {
                 drawBreak(out, s, false);
                 out << "<text class=\"gap\" x=\"" << num(AXIS_WIDTH - 8) << "\" y=\""
@@ -423,6 +460,13 @@ private:
                 << "\" y2=\"" << num(p.labelCentre()) << "\" stroke=\"#999999\"/>\n";
     }
 
+    // The third line of a label: the conflicts, else what else the map says of the range.
+    std::string thirdLine(std::size_t row) const {
+        const RangeRow& r = m_map.ranges[row];
+        if (!r.overlaps.empty()) return overlapLine(r);
+        return shortened(rangeNote(m_map, row), 2 * MAX_NAME_CHARS);
+    }
+
     std::string overlapLine(const RangeRow& r) const {
         std::string text = "overlaps";
         std::size_t named = std::min(r.overlaps.size(), MAX_OVERLAPS_NAMED);
@@ -431,8 +475,8 @@ private:
             text += (k ? ", #" : " #") + std::to_string(i + 1) + " " +
                     shortName(m_map.ranges[i].module);
         }
-        if (r.overlaps.size() > named)
-            text += " and " + std::to_string(r.overlaps.size() - named) + " more";
+        if (r.conflictCount > named)
+            text += " and " + std::to_string(r.conflictCount - named) + " more";
         return text;
     }
 
@@ -457,35 +501,46 @@ private:
             widen(x + double(charCount(number) + charCount(module)) * BOLD_CHAR_WIDTH +
                   double(1 + charCount(rangeId)) * CHAR_WIDTH);
             widen(x + double(addresses.size()) * MONO_CHAR_WIDTH);
-            if (!r.overlaps.empty()) {
-                std::string overlaps = overlapLine(r);
+            const std::string third = thirdLine(p.row);
+            if (!third.empty()) {
                 out << "<text x=\"" << num(x) << "\" y=\"" << num(p.labelTop + 3 * LINE_HEIGHT - 3)
-                    << "\" fill=\"" << OVERLAP_COLOUR << "\">" << escapeMarkup(overlaps)
-                    << "</text>";
-                widen(x + double(charCount(overlaps)) * CHAR_WIDTH);
+                    << "\" fill=\"" << (r.overlaps.empty() ? "#555555" : OVERLAP_COLOUR) << "\">"
+                    << escapeMarkup(third) << "</text>";
+                widen(x + double(charCount(third)) * CHAR_WIDTH);
             }
             out << "</g>\n";
         }
     }
 
+    // Under the picture: the invalid ranges, never drawn, and the ranges the map passes over.
     double drawNotes(std::ostream& out, double y) {
-        for (std::size_t i : m_inverted) {
-            const RangeRow& r = m_map.ranges[i];
-            std::string note = "#" + std::to_string(i + 1) + " " + shortName(r.module) + " " +
-                               shortName(r.rangeId) + " not drawn: base " + hex32(r.base) +
-                               " lies above high " + hex32(r.high);
+        auto line = [&](const char* kind, const char* colour, const std::string& note) {
             y += LINE_HEIGHT + 4;
-            out << "<text class=\"inverted\" x=\"16\" y=\"" << num(y) << "\" fill=\""
-                << OVERLAP_COLOUR << "\">" << escapeMarkup(note) << "</text>\n";
+            out << "<text class=\"" << kind << "\" x=\"16\" y=\"" << num(y) << "\" fill=\""
+                << colour << "\">" << escapeMarkup(note) << "</text>\n";
             widen(16 + double(charCount(note)) * CHAR_WIDTH);
+        };
+        for (std::size_t i : m_invalid) {
+            const RangeRow& r = m_map.ranges[i];
+            line("invalid", OVERLAP_COLOUR,
+                 "#" + std::to_string(i + 1) + " " + shortName(r.module) + " " +
+                     shortName(r.rangeId) +
+                     " not drawn: " + shortened(r.problem, 3 * MAX_NAME_CHARS));
         }
+        // A page that embeds the picture lists them beside its table.
+        if (m_options.standalone)
+            for (const PassedOverRange& p : m_map.passedOver)
+                line("passed-over", "#555555",
+                     "passed over: " + shortName(p.module) + " " + shortName(p.baseName) + " " +
+                         shortName(p.baseText) + ".." + shortName(p.highText) + ": " + p.reason);
         return y;
     }
 
     const MemoryMap& m_map;
     const SvgOptions& m_options;
-    std::vector<Placed> m_placed;  // the drawn ranges, by base then high address
-    std::vector<std::size_t> m_inverted;
+    std::vector<Placed> m_placed;        // the drawn ranges, by base then high address
+    std::vector<std::size_t> m_invalid;  // rows not drawn
+    std::set<std::size_t> m_windows;     // rows of bridges that hold other ranges
     std::vector<Bound> m_bounds;
     std::vector<Segment> m_segments;  // between neighbouring bounds
     std::uint64_t m_unit = 1;         // the size drawn UNIT_HEIGHT high

@@ -39,29 +39,32 @@ def shown_name(name):
 def assert_holds_every_range(self, svg, ranges):
     groups = svg.findall(f"{SVG_NS}g[@class='range']")
     labels = [text_of(g) for g in svg.findall(f"{SVG_NS}g[@class='label']")]
-    notes = [text_of(t) for t in svg.findall(f"{SVG_NS}text[@class='inverted']")]
+    notes = [text_of(t) for t in svg.findall(f"{SVG_NS}text[@class='invalid']")]
     ticks = {text_of(t) for t in svg.iterfind(f".//{SVG_NS}text[@class='tick']")}
-    drawn = [r for r in ranges if r["base"] <= r["high"]]
+    drawn = [r for r in ranges if r["valid"]]
     self.assertEqual(len(groups), len(drawn))
     self.assertEqual(len(notes), len(ranges) - len(drawn))
     for i, r in enumerate(ranges, 1):
-        where = labels if r["base"] <= r["high"] else notes
+        where = labels if r["valid"] else notes
         hit = [t for t in where if t.startswith(f"#{i} {shown_name(r['module'])}")]
         self.assertEqual(len(hit), 1, (r, where))
         self.assertIn(r["range"], hit[0])
+        if not r["valid"]:
+            # Never drawn, and no number the library's conversion made up for it.
+            self.assertIn("not drawn: ", hit[0])
+            continue
         self.assertIn(f"0x{r['base']:08X}", hit[0])
         self.assertIn(f"0x{r['high']:08X}", hit[0])
-        if r["base"] <= r["high"]:
-            # The axis gives each block's base and inclusive high, as the table does.
-            self.assertLessEqual({f"0x{r['base']:08X}", f"0x{r['high']:08X}"}, ticks)
-        if r["overlaps"] and r["base"] <= r["high"]:
+        # The axis gives each block's base and inclusive high, as the table does.
+        self.assertLessEqual({f"0x{r['base']:08X}", f"0x{r['high']:08X}"}, ticks)
+        if r["overlaps"]:
             self.assertIn("overlaps", hit[0])
 
 
 def write_dense_design(path):
     """A processor with 200 address ranges, as a large SoC has them: a BRAM pair, one and the same
     range seen twice, a long row of 4 KiB and 64 KiB peripherals with gaps between some, a bridge
-    whose window holds peripherals of its own (so it overlaps them), flash, 1 GiB of DRAM, a PCIe
+    whose window holds peripherals of its own (drawn inside it), flash, 1 GiB of DRAM, a PCIe
     window, a boot ROM at the very top, a module with a very long name and a broken range."""
     ranges = [("dlmb_cntlr", "lanex_bram_if_cntlr", 0x0, 0xFFFF, "MEMORY", "FALSE", "TRUE"),
               ("ilmb_cntlr", "lanex_bram_if_cntlr", 0x0, 0xFFFF, "MEMORY", "TRUE", "FALSE"),

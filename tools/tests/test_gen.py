@@ -316,7 +316,8 @@ class JsonExport(unittest.TestCase):
         for mine, theirs in zip(document["processors"], processors):
             self.assertEqual({k: mine[k] for k in theirs}, theirs)
             memmap = json.loads(run("memmap", DUAL, mine["instance"], "--json")[1])
-            self.assertEqual(mine["ranges"], memmap["ranges"])
+            self.assertEqual(mine["ranges"],
+                             [{k: r[k] for k in mine["ranges"][0]} for r in memmap["ranges"]])
         modules = {m["instance"]: m for m in json.loads(run("modules", DUAL, "--json")[1])}
         for m in document["modules"]:
             self.assertEqual({k: m[k] for k in modules[m["instance"]]}, modules[m["instance"]])
