@@ -58,11 +58,13 @@ MapRange makeRange(const AddrRange& record, const char* baseText, const char* hi
     const bool high = readAddress("HIGHVALUE", highText, &r.high, r.problem);
     if (base && high && r.base > r.high)
         r.problem = "base " + hex32(r.base) + " is above high " + hex32(r.high);
-    r.valid = r.problem.empty();
-    if (r.valid) r.size = std::uint64_t(r.high) - r.base + 1;
-    // What the library reads, whatever the texts say; an invalid range is never shown by them.
-    r.base = record.GetBaseAddr();
-    r.high = record.GetHighAddr();
+    // The record's addresses are what the library reads, whatever the texts say: the same as
+    // the texts' for a valid range; an invalid one is never shown by them.
+    r.setBounds(record.GetBaseAddr(), record.GetHighAddr());
+    if (!r.problem.empty()) {
+        r.valid = false;
+        r.size = 0;
+    }
     return r;
 }
 
@@ -101,8 +103,7 @@ void noteConflict(MapRange& r, std::size_t other) {
 
 RangeExtent extentOf(const MapRange& r) {
     RangeExtent e;
-    e.base = r.base;
-    e.high = r.high;
+    e.setBounds(r.base, r.high);
     e.rangeType = r.rangeType;
     e.accessType = r.accessType;
     e.module = r.module;

@@ -42,11 +42,29 @@ struct RangeFilter {
     unsigned accessPerm = AddrRange::ACCESS_PERM_RW;
 };
 
+// The tool's one record of where an address range lies, which every command that shows, checks,
+// writes or compares ranges reads (memmap and its pictures, the report, gen, lint, diff): valid
+// when both addresses read as 32-bit numbers and the base is at or below the high address; the
+// size is then high - base + 1 (a one-address range is 1 byte, the whole space 4 GiB), else 0.
+struct AddressSpan {
+    std::uint32_t base = 0, high = 0;
+    std::uint64_t size = 0;
+    bool valid = false;
+
+    // Both addresses as numbers: valid when base is at or below high, with the size that follows.
+    void setBounds(std::uint32_t first, std::uint32_t last) {
+        base = first;
+        high = last;
+        valid = first <= last;
+        size = valid ? std::uint64_t(last) - first + 1 : 0;
+    }
+};
+
 // One address range of a processor's memory map as users think of it; every command that shows
 // or compares a map reads these. Valid when both addresses are numbers that fit 32 bits and the
 // base is at or below the high address; an invalid range keeps its texts and why it is invalid,
 // and is never drawn or exported as the numbers the library's conversion gives for it.
-struct MapRange {
+struct MapRange : AddressSpan {
     static const std::size_t NONE = std::size_t(-1);
     // Real maps give a range a conflict or two; a hostile one of thousands of ranges over one
     // another would otherwise list millions.
@@ -54,12 +72,9 @@ struct MapRange {
 
     std::string module, rangeId;     // the owning instance as written; the library's range id
     std::string baseText, highText;  // BASEVALUE and HIGHVALUE as written; "" when absent
-    bool valid = true;
     std::string problem;  // why it is not valid: 'BASEVALUE "0x4O600000" is not a number'
-    // The addresses; for an invalid range only what the library's conversion reads, which no
+    // base and high of an invalid range are only what the library's conversion reads, which no
     // output shows (gen's own checks still look at them).
-    std::uint32_t base = 0, high = 0;
-    std::uint64_t size = 0;  // high - base + 1 when valid (4 GiB for the whole space); else 0
     unsigned rangeType = 0, accessType = 0, accessPerm = 0;
     std::string memoryClass;  // of the owning module's type; "" when not queryable
     // Rows of the same map (indexes), by the tool's one rule:
@@ -68,8 +83,6 @@ struct MapRange {
     std::size_t pairedWith = NONE;      // the other port of one memory (instruction / data)
     std::size_t behind = NONE;          // the smallest bridge window that holds it wholly
 };
-// The name the tool's writers knew the record by.
-typedef MapRange RangeRow;
 
 // A range the library's map passes over, named beside the map with the reason.
 struct PassedOverRange {
@@ -141,8 +154,7 @@ std::string highCell(const MapRange& r);
 // The tool's one rule for two ranges of one map, which every command that relates ranges
 // follows (memmap and its pictures, the report, lint's overlapping-ranges, gen's refusal): what a
 // range needs for it.
-struct RangeExtent {
-    std::uint32_t base = 0, high = 0;  // a valid range: base at or below high
+struct RangeExtent : AddressSpan {  // a valid range
     unsigned rangeType = 0, accessType = 0;
     std::string_view module;
 };

@@ -107,7 +107,7 @@ private:
                 break;
             }
             case MacroSource::RANGE: {
-                const RangeRow& r = m_model.processors[block.processor].map.ranges[s.item];
+                const MapRange& r = m_model.processors[block.processor].map.ranges[s.item];
                 if (s.detail == 0) {
                     m_out += hexLiteral(r.base);
                 } else if (s.detail == 1) {

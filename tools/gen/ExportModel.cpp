@@ -118,7 +118,7 @@ ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
     for (const ExportProcessor& p : model.processors) {
         position.emplace(p.row.instance, 0);
         for (const std::string& name : p.row.peripherals) position.emplace(name, 0);
-        for (const RangeRow& range : p.map.ranges) position.emplace(range.module, 0);
+        for (const MapRange& range : p.map.ranges) position.emplace(range.module, 0);
     }
     const DescriptionView& view = *loaded.view;
     std::vector<const std::string*> names;
@@ -139,7 +139,7 @@ ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
     for (ExportProcessor& p : model.processors) {
         p.modules.push_back(position[p.row.instance]);
         for (const std::string& name : p.row.peripherals) p.modules.push_back(position[name]);
-        for (const RangeRow& range : p.map.ranges) p.modules.push_back(position[range.module]);
+        for (const MapRange& range : p.map.ranges) p.modules.push_back(position[range.module]);
         std::sort(p.modules.begin(), p.modules.end());
         p.modules.erase(std::unique(p.modules.begin(), p.modules.end()), p.modules.end());
     }

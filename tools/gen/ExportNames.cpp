@@ -51,10 +51,10 @@ std::string rangeKey(const std::string& rangeId) {
 
 std::vector<std::string> rangeKeys(const MemoryMap& map) {
     std::map<std::string, std::set<std::string> > idsOf;
-    for (const RangeRow& r : map.ranges) idsOf[r.module].insert(r.rangeId);
+    for (const MapRange& r : map.ranges) idsOf[r.module].insert(r.rangeId);
     std::vector<std::string> keys;
     keys.reserve(map.ranges.size());
-    for (const RangeRow& r : map.ranges)
+    for (const MapRange& r : map.ranges)
         keys.push_back(idsOf[r.module].size() > 1 ? rangeKey(r.rangeId) : std::string());
     return keys;
 }
@@ -79,7 +79,7 @@ std::string commentText(const std::string& text) {
     return out;
 }
 
-std::string rangeLabel(const RangeRow& range) {
+std::string rangeLabel(const MapRange& range) {
     return commentText(range.module) + "." + commentText(range.rangeId);
 }
 

@@ -40,7 +40,7 @@ std::string_view parameterStem(std::string_view name);
 // "?" (no comment can end, nest or splice early), everything else "_".
 std::string commentText(const std::string& text);
 // "uart0.BASEADDR" as the text of an error message.
-std::string rangeLabel(const RangeRow& range);
+std::string rangeLabel(const MapRange& range);
 
 // Names given out so far, each with the number of what it stands for; a second claim of a
 // name is a collision that the writer reports with both sources. The names stay in a text the

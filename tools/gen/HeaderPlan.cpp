@@ -161,10 +161,10 @@ private:
             block.macros += 2 + module.parameters.size();
         }
         for (std::size_t i = 0; i < p.map.ranges.size(); ++i) {
-            const RangeRow& r = p.map.ranges[i];
+            const MapRange& r = p.map.ranges[i];
             SectionDraft& d = unsorted[byInstance[r.module]];
             bool repeated = std::any_of(d.ranges.begin(), d.ranges.end(), [&](std::uint32_t o) {
-                const RangeRow& other = p.map.ranges[o];
+                const MapRange& other = p.map.ranges[o];
                 return other.rangeId == r.rangeId && other.base == r.base && other.high == r.high;
             });
             if (!repeated) d.ranges.push_back(static_cast<std::uint32_t>(i));
@@ -286,7 +286,7 @@ private:
         const std::uint32_t cpu = block.processor;
         const ExportProcessor& p = m_model.processors[cpu];
         for (std::uint32_t r : draft.ranges) {
-            const RangeRow& range = p.map.ranges[r];
+            const MapRange& range = p.map.ranges[r];
             if (range.module.empty())
                 throw ToolError(EXIT_FAILED,
                                 m_model.inputName + ": range " + rangeLabel(range) + " of " +

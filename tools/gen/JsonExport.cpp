@@ -241,14 +241,14 @@ void writeModule(JsonWriter& w, const ExportModule& m) {
     w.endObject();
 }
 
-void writeRangeRef(JsonWriter& w, const RangeRow& r) {
+void writeRangeRef(JsonWriter& w, const MapRange& r) {
     w.key("base");
     w.value(std::uint64_t(r.base));
     w.key("high");
     w.value(std::uint64_t(r.high));
 }
 
-void writeRange(JsonWriter& w, const RangeRow& r, const std::vector<RangeRow>& all) {
+void writeRange(JsonWriter& w, const MapRange& r, const std::vector<MapRange>& all) {
     w.beginObject();
     w.key("access");
     w.value(std::string(accessTypeName(r.accessType)));
@@ -290,7 +290,7 @@ void writeProcessor(JsonWriter& w, const ExportProcessor& p) {
     w.strings(p.row.peripherals);
     w.key("ranges");
     w.beginArray();
-    for (const RangeRow& r : p.map.ranges) writeRange(w, r, p.map.ranges);
+    for (const MapRange& r : p.map.ranges) writeRange(w, r, p.map.ranges);
     w.endArray();
     w.key("type");
     w.value(p.row.type);

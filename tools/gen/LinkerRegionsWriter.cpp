@@ -12,7 +12,7 @@ namespace Tool {
 namespace {
 
 struct Candidate {
-    const RangeRow* range;
+    const MapRange* range;
     std::string name;
 };
 
@@ -21,9 +21,9 @@ bool instructionAccess(unsigned access) {
 }
 
 // Instruction access gives x, read-only drops w (and write-only r).
-std::string attributesOf(const std::vector<const RangeRow*>& sides) {
+std::string attributesOf(const std::vector<const MapRange*>& sides) {
     bool r = false, w = false, x = false;
-    for (const RangeRow* s : sides) {
+    for (const MapRange* s : sides) {
         r = r || s->accessPerm != AddrRange::ACCESS_PERM_WONLY;
         w = w || s->accessPerm != AddrRange::ACCESS_PERM_RONLY;
         x = x || instructionAccess(s->accessType);
@@ -31,13 +31,13 @@ std::string attributesOf(const std::vector<const RangeRow*>& sides) {
     return std::string(r ? "r" : "") + (w ? "w" : "") + (x ? "x" : "");
 }
 
-std::string span(const RangeRow& r) {
+std::string span(const MapRange& r) {
     return rangeLabel(r) + " (" + hex32(r.base) + "-" + hex32(r.high) + ")";
 }
 
 // The same memory through separate ports: equal addresses, one side instruction-only, the
 // other data-only.
-bool portPair(const RangeRow& a, const RangeRow& b) {
+bool portPair(const MapRange& a, const MapRange& b) {
     return a.base == b.base && a.high == b.high &&
            ((a.accessType == AddrRange::ACCESS_TYPE_INSTR &&
              b.accessType == AddrRange::ACCESS_TYPE_DATA) ||
@@ -52,7 +52,7 @@ public:
         std::vector<std::string> stems = rangeStems(p.map);
         m_prefix = several ? symbolText(m_cpu) : std::string();
         for (std::size_t i = 0; i < p.map.ranges.size(); ++i) {
-            const RangeRow& r = p.map.ranges[i];
+            const MapRange& r = p.map.ranges[i];
             if (r.rangeType != AddrRange::RANGE_TYPE_MEMORY) continue;
             if (r.high < r.base) fail("memory range " + span(r) + " ends below its base");
             if (r.module.empty()) fail("memory range " + span(r) + " names no module");
@@ -100,8 +100,8 @@ private:
 
     // A range listed again with the same id, addresses, access and permission.
     static bool sameRange(const Candidate& a, const Candidate& b) {
-        const RangeRow& x = *a.range;
-        const RangeRow& y = *b.range;
+        const MapRange& x = *a.range;
+        const MapRange& y = *b.range;
         return x.module == y.module && x.rangeId == y.rangeId && x.base == y.base &&
                x.high == y.high && x.accessType == y.accessType && x.accessPerm == y.accessPerm;
     }
@@ -158,7 +158,7 @@ std::string memoryBlock(const ExportProcessor& p, const std::vector<Region>& reg
 LinkerPlan planLinkerRegions(const ExportModel& model) {
     LinkerPlan plan;
     plan.model = &model;
-    std::map<std::string, const RangeRow*> owner;
+    std::map<std::string, const MapRange*> owner;
     bool several = model.processors.size() > 1;
     for (const ExportProcessor& p : model.processors) {
         std::vector<Region> regions = RegionBuilder(model, p, several).regions();

@@ -18,7 +18,7 @@ struct Region {
     std::uint64_t length = 0;
     std::string attributes;                // "rwx" as GNU ld reads them
     std::string note;                      // "" or why two ranges make this one region
-    std::vector<const RangeRow*> sources;  // one range, or the instruction and the data side
+    std::vector<const MapRange*> sources;  // one range, or the instruction and the data side
 };
 
 // The regions of every processor, by origin, named and checked before anything is written.

@@ -18,13 +18,14 @@ namespace {
 
 const unsigned INSTRUCTION_SIDE = 1, DATA_SIDE = 2;
 
-// A range whose addresses read as numbers and whose base is at or below its high address.
-struct Span {
-    const XmlElement* element;
-    const char* instance;
-    std::uint32_t base, high;
-    unsigned sides;  // the buses that see it: instruction, data or (access unknown) both
-    bool bridge;     // MEMTYPE "BRIDGE": a window onto the ranges behind a bridge
+// A range of a map where it stands in the file: the tool's one address record (valid when its
+// addresses read as numbers and its base is at or below its high address) and what the overlap
+// check needs besides.
+struct Span : AddressSpan {
+    const XmlElement* element = nullptr;
+    const char* instance = "";
+    unsigned sides = 0;   // the buses that see it: instruction, data or (access unknown) both
+    bool bridge = false;  // MEMTYPE "BRIDGE": a window onto the ranges behind a bridge
 };
 
 std::string valueText(const char* text) {
@@ -70,11 +71,13 @@ public:
             Span s;
             s.element = range;
             s.instance = attributeOrEmpty(*range, "INSTANCE");
-            const bool base = readAddress(*range, "BASEVALUE", "base", &s.base);
-            const bool high = readAddress(*range, "HIGHVALUE", "high", &s.high);
+            std::uint32_t first = 0, last = 0;
+            const bool base = readAddress(*range, "BASEVALUE", "base", &first);
+            const bool high = readAddress(*range, "HIGHVALUE", "high", &last);
+            s.setBounds(first, last);
             const LintModule* module = rangeModule(*range, s.instance);
-            checkNamedParameter(*range, module, "BASENAME", "base", base ? &s.base : nullptr);
-            checkNamedParameter(*range, module, "HIGHNAME", "high", high ? &s.high : nullptr);
+            checkNamedParameter(*range, module, "BASENAME", "base", base ? &first : nullptr);
+            checkNamedParameter(*range, module, "HIGHNAME", "high", high ? &last : nullptr);
             const bool passedOver = m_design.passedOver(*range);
             if (passedOver) reportPassedOver(*range, s.instance);
             const char* type = attributeOrEmpty(*range, "MEMTYPE");
@@ -195,14 +198,14 @@ private:
     // Base at or below high, a power-of-two size, aligned to it. False for a range that
     // cannot take part in the overlap check.
     bool checkShape(const Span& s) {
-        if (s.base > s.high) {
+        if (!s.valid) {
             m_reporter.report(CheckId::RangeBaseAboveHigh, m_design.at(*s.element),
                               "the range " + rangeOwner(s.instance) + " " + m_mapName +
                                   " has its base " + hex32(s.base) + " above its high address " +
                                   hex32(s.high));
             return false;
         }
-        const std::uint64_t size = std::uint64_t(s.high) - s.base + 1;
+        const std::uint64_t size = s.size;
         if (size & (size - 1)) {
             m_reporter.report(CheckId::RangeNotPowerOfTwo, m_design.at(*s.element),
                               spanText(s) + " " + m_mapName + " spans " + humanSize(size) +
@@ -218,8 +221,7 @@ private:
     // What the tool's one rule needs of a span; the buses of merged names as one access.
     static RangeExtent extentOf(const Span& s) {
         RangeExtent e;
-        e.base = s.base;
-        e.high = s.high;
+        e.setBounds(s.base, s.high);
         e.rangeType = s.bridge ? AddrRange::RANGE_TYPE_BRIDGE : AddrRange::RANGE_TYPE_MEMORY;
         e.accessType = s.sides == INSTRUCTION_SIDE ? AddrRange::ACCESS_TYPE_INSTR
                        : s.sides == DATA_SIDE      ? AddrRange::ACCESS_TYPE_DATA

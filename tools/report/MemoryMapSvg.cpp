@@ -135,8 +135,8 @@ public:
     }
 
 private:
-    const RangeRow& rowOf(const Placed& p) const { return m_map.ranges[p.row]; }
-    static std::uint64_t endOf(const RangeRow& r) { return std::uint64_t(r.high) + 1; }
+    const MapRange& rowOf(const Placed& p) const { return m_map.ranges[p.row]; }
+    static std::uint64_t endOf(const MapRange& r) { return std::uint64_t(r.high) + 1; }
 
     void widen(double right) { m_widest = std::max(m_widest, right + MARGIN); }
 
@@ -154,7 +154,7 @@ private:
         // Rows come sorted by base, then high; labels and lanes are assigned in that order, but
         // a bridge window comes before the ranges it holds, so that they are drawn inside it.
         std::stable_sort(m_placed.begin(), m_placed.end(), [&](const Placed& a, const Placed& b) {
-            const RangeRow &x = rowOf(a), &y = rowOf(b);
+            const MapRange &x = rowOf(a), &y = rowOf(b);
             if (x.base != y.base) return x.base < y.base;
             if (isWindow(a) != isWindow(b)) return isWindow(a);
             return x.high < y.high;
@@ -194,7 +194,7 @@ private:
         for (std::size_t i = 0; i < m_map.ranges.size(); ++i)
             for (std::size_t j : m_map.ranges[i].overlaps) {
                 if (j < i) continue;
-                const RangeRow &a = m_map.ranges[i], &b = m_map.ranges[j];
+                const MapRange &a = m_map.ranges[i], &b = m_map.ranges[j];
                 ++conflicts[boundIndex(std::max(a.base, b.base))];
                 --conflicts[boundIndex(std::min(endOf(a), endOf(b)))];
             }
@@ -226,7 +226,7 @@ private:
     void assignLanes() {
         std::vector<std::uint64_t> laneEnds;  // first free address of each lane
         for (Placed& p : m_placed) {
-            const RangeRow& r = rowOf(p);
+            const MapRange& r = rowOf(p);
             std::size_t lane = 0;
             while (lane < laneEnds.size() && laneEnds[lane] > r.base) ++lane;
             if (lane == MAX_LANES) lane = MAX_LANES - 1;  // drawn over, still outlined as overlap
@@ -331,7 +331,7 @@ private:
     }
 
     std::string blockTitle(const Placed& p) const {
-        const RangeRow& r = rowOf(p);
+        const MapRange& r = rowOf(p);
         return "#" + std::to_string(p.row + 1) + " " + escapeMarkup(r.module) + " " +
                escapeMarkup(r.rangeId) + ": " + hex32(r.base) + " - " + hex32(r.high) + ", " +
                humanSize(r.size);
@@ -364,7 +364,7 @@ private:
             if (!isWindow(p)) order.push_back(&p);
         for (const Placed* drawn : order) {
             const Placed& p = *drawn;
-            const RangeRow& r = rowOf(p);
+            const MapRange& r = rowOf(p);
             const bool window = isWindow(p);
             const double width = double(windowLanes[p.row] - p.lane + 1) * LANE_WIDTH;
             out << "<g class=\"range\" data-row=\"" << p.row + 1 << "\"";
@@ -462,12 +462,12 @@ private:
 
     // The third line of a label: the conflicts, else what else the map says of the range.
     std::string thirdLine(std::size_t row) const {
-        const RangeRow& r = m_map.ranges[row];
+        const MapRange& r = m_map.ranges[row];
         if (!r.overlaps.empty()) return overlapLine(r);
         return shortened(rangeNote(m_map, row), 2 * MAX_NAME_CHARS);
     }
 
-    std::string overlapLine(const RangeRow& r) const {
+    std::string overlapLine(const MapRange& r) const {
         std::string text = "overlaps";
         std::size_t named = std::min(r.overlaps.size(), MAX_OVERLAPS_NAMED);
         for (std::size_t k = 0; k < named; ++k) {
@@ -483,7 +483,7 @@ private:
     void drawLabels(std::ostream& out) {
         double x = labelsLeft();
         for (const Placed& p : m_placed) {
-            const RangeRow& r = rowOf(p);
+            const MapRange& r = rowOf(p);
             std::string number = "#" + std::to_string(p.row + 1) + " ";
             std::string module = shortName(r.module), rangeId = shortName(r.rangeId);
             std::string addresses = hex32(r.base) + " - " + hex32(r.high) + "  " +
@@ -521,7 +521,7 @@ private:
             widen(16 + double(charCount(note)) * CHAR_WIDTH);
         };
         for (std::size_t i : m_invalid) {
-            const RangeRow& r = m_map.ranges[i];
+            const MapRange& r = m_map.ranges[i];
             line("invalid", OVERLAP_COLOUR,
                  "#" + std::to_string(i + 1) + " " + shortName(r.module) + " " +
                      shortName(r.rangeId) +
