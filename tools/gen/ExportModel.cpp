@@ -35,7 +35,8 @@ ExportModule describeModule(const HwDb& db, const DescriptionView& view,
                             const std::string& instance) {
     ExportModule m;
     m.instance = instance;
-    const DescriptionModule* e = view.findModule(instance);
+    // A module without a name a query can take is listed, never looked up.
+    const DescriptionModule* e = isQueryableName(instance) ? view.findModule(instance) : nullptr;
     if (!e) return m;
     m.exists = true;
     m.type = e->type;

@@ -334,6 +334,18 @@ class JsonExport(unittest.TestCase):
                                   "memory_class": None, "parameters": [], "type": None,
                                   "version": None}])
 
+    def test_a_module_without_a_name_is_never_looked_up(self):
+        path = FIX + "unnamed_peripheral.xml"
+        document = json.loads(gen(self, path, "--json-out", "-"))
+        unnamed = [m for m in document["modules"] if m["instance"] == ""]
+        self.assertEqual(unnamed, [{"class": None, "exists": False, "instance": "",
+                                    "memory_class": None, "parameters": [], "type": None,
+                                    "version": None}])
+        self.assertEqual(document["processors"][0]["peripherals"], [""])
+        header = gen(self, path, "--header", "-")
+        self.assertEqual(re.findall(r"#define (\w+_EXISTS)", header), ["CPU_EXISTS"])
+        self.assertNotIn("0x60000000", header)
+
 
 MAKEFILE = """all: out/hw.h
 out/hw.h:
