@@ -35,8 +35,7 @@ std::vector<ModuleElement> moduleElements(const LoadResult& loaded, const std::s
     // Every module in document order, as GetComponents lists them; "*" is every type.
     const bool everyType = !type || *type == "*";
     for (const DescriptionModule& m : loaded.view->modules())
-        if (everyType || *type == m.type)
-            out.push_back({m.instance, m.type, m.version, m.moduleClass});
+        if (everyType || *type == m.type) out.push_back(m);
     return out;
 }
 

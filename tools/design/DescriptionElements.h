@@ -31,13 +31,8 @@ struct RangeElement {
 // texts live as long as loaded.db.
 std::vector<RangeElement> rangeElements(const LoadResult& loaded, const std::string& instance);
 
-// A MODULE's own attributes as written; "" when absent.
-struct ModuleElement {
-    const char* instance;
-    const char* type;
-    const char* version;
-    const char* moduleClass;
-};
+// A MODULE's own attributes as written ("" when absent): the seam's record of a module.
+typedef DescriptionModule ModuleElement;
 
 // The modules GetComponents lists (of module type *type when given, a name the tool queries), in
 // its order.
