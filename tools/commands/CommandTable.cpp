@@ -16,13 +16,14 @@ std::unique_ptr<Command> makeReportCommand();
 std::unique_ptr<Command> makeDiffCommand();
 std::unique_ptr<Command> makeLintCommand();
 std::unique_ptr<Command> makeGenCommand();
+std::unique_ptr<Command> makeWhereCommand();
 
 std::vector<std::unique_ptr<Command> > makeCommands() {
     std::vector<std::unique_ptr<Command> > all;
     for (auto make :
          {makeCheckCommand, makeInfoCommand, makeModulesCommand, makeProcessorsCommand,
           makePeripheralsCommand, makeParamsCommand, makeMemmapCommand, makeDebugCommand,
-          makeReportCommand, makeDiffCommand, makeLintCommand, makeGenCommand})
+          makeReportCommand, makeDiffCommand, makeLintCommand, makeGenCommand, makeWhereCommand})
         all.push_back(make());
     return all;
 }

@@ -84,6 +84,14 @@ const Table& table() {
           {EXIT_USAGE,
            "a usage error, a --processor that is no processor of the design, or an output that "
            "is the input or another output"}}},
+        {"where",
+         {{EXIT_OK, "every address is held by a range of some processor's map (of --processor's)"},
+          {EXIT_FAILED,
+           "an address is in no range, the file does not load or cannot be read, memory runs "
+           "out, or standard output cannot be written"},
+          {EXIT_USAGE,
+           "a usage error, an ADDR that is no 32-bit address, or a --processor that is no "
+           "processor of the design"}}},
     };
     return statuses;
 }

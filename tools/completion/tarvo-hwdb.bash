@@ -68,6 +68,11 @@ _tarvo_hwdb() {
     # After an option that takes a value: its values, or file names.
     local option=$valueOf
     [[ -z $option && ${COMP_WORDS[COMP_CWORD - 1]} == -?* ]] && option=${COMP_WORDS[COMP_CWORD - 1]}
+    if [[ $option == --processor ]]; then
+        [[ -f ${args[0]-} ]] && COMPREPLY=($(compgen -W \
+            "$(_tarvo_hwdb_first_column "$tool" processors "${args[0]}")" -- "$cur"))
+        return 0
+    fi
     if [[ -n $option ]]; then
         for word in "${words[@]}"; do
             [[ $word == "$option="* ]] || continue

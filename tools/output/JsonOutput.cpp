@@ -44,6 +44,38 @@ json rangeJson(const MapRange& r, const std::vector<MapRange>& all) {
             {"behind", rangeRef(all, r.behind)}};
 }
 
+json holderJson(const MemoryMap& map, const AddressAnswer& answer, const AddressHolder& h) {
+    const MapRange& r = map.ranges[h.row];
+    json through = json::array();
+    for (std::size_t row : h.through) through.push_back(rangeRef(map.ranges, row));
+    json conflicts = json::array();
+    for (std::size_t row : h.conflicts) conflicts.push_back(rangeRef(map.ranges, row));
+    bool pairHolds = false;
+    for (const AddressHolder& other : answer.holders) pairHolds |= other.row == r.pairedWith;
+    return {{"row", h.row + 1},
+            {"module", r.module},
+            {"range", r.rangeId},
+            {"base", r.base},
+            {"high", r.high},
+            {"size", r.size},
+            {"offset", h.offset},
+            {"kind", rangeTypeName(r.rangeType)},
+            {"access", accessTypeName(r.accessType)},
+            {"permission", accessPermName(r.accessPerm)},
+            {"memory_class", r.memoryClass},
+            {"through", through},
+            {"paired_with", pairHolds ? rangeRef(map.ranges, r.pairedWith) : json(nullptr)},
+            {"conflicts", conflicts}};
+}
+
+json passedOverJson(const PassedOverRange& p) {
+    return {{"module", p.module},
+            {"base_name", p.baseName},
+            {"base_text", p.baseText},
+            {"high_text", p.highText},
+            {"reason", p.reason}};
+}
+
 }  // namespace
 
 json toJson(const DesignInfo& info) {
@@ -111,6 +143,35 @@ json toJson(const DesignReport& report) {
             {"processors", toJson(report.processors)},
             {"memory_maps", maps},
             {"debug_modules", toJson(report.debugModules)}};
+}
+
+json toJson(const AddressReport& report) {
+    json addresses = json::array();
+    for (std::size_t a = 0; a < report.addresses.size(); ++a) {
+        json processors = json::array();
+        for (std::size_t m = 0; m < report.maps.size(); ++m) {
+            const MemoryMap& map = report.maps[m];
+            const AddressAnswer& answer = report.answers[a][m];
+            json ranges = json::array();
+            for (const AddressHolder& h : answer.holders)
+                ranges.push_back(holderJson(map, answer, h));
+            json passedOver = json::array();
+            for (std::size_t i : answer.passedOver)
+                passedOver.push_back(passedOverJson(map.passedOver[i]));
+            std::size_t invalid = 0;
+            for (const MapRange& r : map.ranges) invalid += !r.valid;
+            processors.push_back({{"processor", map.processor},
+                                  {"held", !answer.holders.empty()},
+                                  {"invalid_ranges", invalid},
+                                  {"ranges", ranges},
+                                  {"passed_over", passedOver}});
+        }
+        addresses.push_back({{"text", report.addresses[a].text},
+                             {"address", report.addresses[a].address},
+                             {"held", report.held(a)},
+                             {"processors", processors}});
+    }
+    return {{"schema_version", 1}, {"addresses", addresses}};
 }
 
 json parametersToJson(const std::string& instance, const ParameterList& params,

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "design/AddressLookup.h"
 #include "design/DesignModel.h"
 #include "design/ParameterListing.h"
 
@@ -17,6 +18,7 @@ nlohmann::json toJson(const std::vector<ProcessorRow>& rows);
 nlohmann::json toJson(const MemoryMap& map);
 nlohmann::json toJson(const std::vector<DebugRow>& rows);
 nlohmann::json toJson(const DesignReport& report);
+nlohmann::json toJson(const AddressReport& report);
 // Named lookups give null for a parameter that the module does not carry.
 nlohmann::json parametersToJson(const std::string& instance, const ParameterList& params,
                                 const std::vector<bool>& present);

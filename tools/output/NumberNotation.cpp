@@ -51,5 +51,47 @@ std::string integerLiteral(const ParsedNumber& number) {
     return std::to_string(number.magnitude);
 }
 
+namespace {
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The text without the "_" that stand between two digits; false for any other "_".
+bool withoutDigitGroups(const std::string& text, std::string* digits) {
+    digits->clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '_') {
+            digits->push_back(text[i]);
+            continue;
+        }
+        if (i == 0 || i + 1 == text.size() || !isHexDigit(text[i - 1]) || !isHexDigit(text[i + 1]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readAddressText(const std::string& text, std::uint32_t* address, std::string* why) {
+    std::string digits;
+    const bool grouped = withoutDigitGroups(text, &digits);
+    const NumberReading reading = readNumberText(digits.c_str());
+    if (text.find('\0') != std::string::npos || !grouped || reading.kind == NumberKind::NotNumber) {
+        *why = "it is not a number (decimal, or hex with 0x; \"_\" may group digits)";
+        return false;
+    }
+    if (reading.sign != NumberSign::None) {
+        *why = "an address has no sign";
+        return false;
+    }
+    if (reading.kind == NumberKind::TooLarge || reading.magnitude > 0xFFFFFFFFu) {
+        *why = "it does not fit in 32 bits";
+        return false;
+    }
+    *address = static_cast<std::uint32_t>(reading.magnitude);
+    return true;
+}
+
 }  // namespace Tool
 }  // namespace TarvoHwDb

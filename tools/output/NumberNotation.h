@@ -30,6 +30,11 @@ std::string integerLiteral(const ParsedNumber& number);
 // An address or size: "0x" and at least eight upper-case hex digits.
 std::string hexLiteral(std::uint64_t value);
 
+// An address typed by a user: the notations of the number reader (decimal, 0x-hex), and "_"
+// between two digits to group them ("0x4060_1234"). False, with *why ("it does not fit in 32
+// bits"), for anything else.
+bool readAddressText(const std::string& text, std::uint32_t* address, std::string* why);
+
 }  // namespace Tool
 }  // namespace TarvoHwDb
 

@@ -143,6 +143,54 @@ void printDebugTable(std::ostream& out, const std::vector<DebugRow>& rows, const
     t.print(out, style, indent);
 }
 
+std::string rowNumber(std::size_t row) {
+    return "#" + std::to_string(row + 1);
+}
+
+// What else holds the address on the same map: the other port, a conflict, a range passed over.
+std::string holderNote(const MemoryMap& map, const AddressAnswer& answer, const AddressHolder& h) {
+    std::string note;
+    auto add = [&note](const std::string& part) { note += (note.empty() ? "" : "; ") + part; };
+    const std::size_t pair = map.ranges[h.row].pairedWith;
+    for (const AddressHolder& other : answer.holders)
+        if (other.row == pair) add("one memory with " + rowNumber(pair));
+    for (std::size_t row : h.conflicts) add("conflicts with " + rowNumber(row));
+    if (map.ranges[h.row].rangeType == AddrRange::RANGE_TYPE_BRIDGE)
+        add("bridge window: no range behind it holds the address");
+    return note;
+}
+
+std::string passedOverNote(const MemoryMap& map, const AddressAnswer& answer) {
+    std::string note;
+    for (std::size_t i : answer.passedOver) {
+        const PassedOverRange& p = map.passedOver[i];
+        note += (note.empty() ? "passed over here: " : ", ") + orDash(p.module) + " " +
+                orDash(p.baseName);
+    }
+    return note;
+}
+
+std::size_t invalidRanges(const MemoryMap& map) {
+    std::size_t count = 0;
+    for (const MapRange& r : map.ranges) count += !r.valid;
+    return count;
+}
+
+// An invalid range has no addresses to hold one; memmap shows why it is invalid.
+std::string unreadNote(const MemoryMap& map) {
+    const std::size_t count = invalidRanges(map);
+    if (count == 0) return "";
+    return " (and " + std::to_string(count) + (count == 1 ? " range is" : " ranges are") +
+           " invalid: memmap shows why)";
+}
+
+std::string wayCell(const MemoryMap& map, const AddressHolder& h) {
+    std::string way;
+    for (std::size_t row : h.through)
+        way += (way.empty() ? "" : " > ") + rowNumber(row) + " " + orDash(map.ranges[row].module);
+    return way.empty() ? "-" : way;
+}
+
 }  // namespace
 
 std::string cell(const std::string& text) {
@@ -216,6 +264,39 @@ void printReport(std::ostream& out, const DesignReport& report, const Style& sty
     out << "\n";
     heading(out, style, "Debug modules (" + std::to_string(report.debugModules.size()) + ")");
     printDebugTable(out, report.debugModules, style, "  ");
+}
+
+void printAddressReport(std::ostream& out, const AddressReport& report, const Style& style) {
+    if (report.maps.empty()) {
+        out << "no processors\n";
+        return;
+    }
+    Table t({"ADDRESS", "PROCESSOR", "#", "MODULE", "RANGE", "KIND", "BASE", "HIGH", "OFFSET",
+             "THROUGH", "NOTE"});
+    for (std::size_t a = 0; a < report.addresses.size(); ++a) {
+        const std::string address = hex32(report.addresses[a].address);
+        for (std::size_t m = 0; m < report.maps.size(); ++m) {
+            const MemoryMap& map = report.maps[m];
+            const AddressAnswer& answer = report.answers[a][m];
+            const std::string passed = passedOverNote(map, answer);
+            if (answer.holders.empty()) {
+                t.add({address, orDash(map.processor), "-", "-", "-", "-", "-", "-", "-", "-",
+                       "in no range" + unreadNote(map) + (passed.empty() ? "" : "; " + passed)},
+                      &Style::yellow);
+                continue;
+            }
+            for (const AddressHolder& h : answer.holders) {
+                const MapRange& r = map.ranges[h.row];
+                std::string note = holderNote(map, answer, h);
+                if (!passed.empty()) note += (note.empty() ? "" : "; ") + passed;
+                t.add({address, orDash(map.processor), rowNumber(h.row), orDash(r.module),
+                       orDash(r.rangeId), rangeTypeName(r.rangeType), hex32(r.base), hex32(r.high),
+                       hex32(h.offset), wayCell(map, h), note},
+                      h.conflicts.empty() ? nullptr : &Style::yellow);
+            }
+        }
+    }
+    t.print(out, style);
 }
 
 }  // namespace Tool

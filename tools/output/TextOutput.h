@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "design/AddressLookup.h"
 #include "design/DesignModel.h"
 #include "design/ParameterListing.h"
 
@@ -38,6 +39,8 @@ void printParameters(std::ostream& out, const ParameterList& params,
 void printMemoryMap(std::ostream& out, const MemoryMap& map, const Style& style);
 void printDebugModules(std::ostream& out, const std::vector<DebugRow>& rows, const Style& style);
 void printReport(std::ostream& out, const DesignReport& report, const Style& style);
+// where: a row per address, processor and range that holds it ("in no range" where none does).
+void printAddressReport(std::ostream& out, const AddressReport& report, const Style& style);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

@@ -43,6 +43,10 @@ CASES = [
     (["params", DUAL, "uart0", "C_BAUDRATE", "C_D"], ["C_DATA_BITS"]),
     (["params", DUAL, "uart0", "--v"], ["--value"]),
     (["report", DUAL, "--html", "README"], ["README.md"]),
+    (["where", DUAL, "0x0", "--processor", "c"], ["core_a9"]),
+    (["where", DUAL, "0x0", "--processor", "=", ""], ["kv_cpu0", "core_a9"]),
+    (["gen", DUAL, "--processor", ""], ["kv_cpu0", "core_a9"]),
+    (["where", DUAL, "--"], ["--help", "--processor", "--json"]),
     (["memmap", "missing.xml", ""], []),
     (["info", DUAL, ""], []),
 ]
