@@ -13,6 +13,7 @@
 #include "commands/ProcessBoundary.h"
 #include "lint/CheckCatalog.h"
 #include "lint/DiagnosticWriters.h"
+#include "lint/KnownDiagnostics.h"
 #include "lint/Linter.h"
 #include "output/OutputFile.h"
 
@@ -26,11 +27,12 @@ namespace {
 class ParallelLint {
 public:
     ParallelLint(const std::vector<std::string>& files, const CheckSettings& settings,
-                 bool withSourceLines, unsigned jobs)
+                 bool withSourceLines, unsigned jobs, bool withSubjects = false)
         : m_results(files.size()),
           m_work(files.size(), arenasFor(jobs, files.size()),
-                 [&files, &settings, withSourceLines, this](std::size_t i) {
-                     m_results[i] = lintFile(files[i], settings, withSourceLines);
+                 [&files, &settings, withSourceLines, withSubjects, this](std::size_t i) {
+                     m_results[i] =
+                         lintFile(files[i], settings, withSourceLines, nullptr, withSubjects);
                  }) {}
     FileDiagnostics& take(std::size_t i) {
         m_work.waitFor(i);
@@ -82,6 +84,13 @@ public:
         sub.add_option("--sarif", sarif_,
                        "also write a SARIF 2.1.0 log to this file ('-': "
                        "stdout, instead of the text)");
+        sub.add_option("--baseline", baseline_,
+                       "leave out the diagnostics this baseline holds; name its fixed entries");
+        sub.add_option("--write-baseline", writeBaseline_,
+                       "write a baseline of this run's diagnostics to this file");
+        sub.add_option("--suppressions", suppressions_,
+                       "leave out the diagnostics this file suppresses (SARIF keeps them, "
+                       "suppressed, with the reason)");
         sub.add_flag("--list-checks", listChecks_,
                      "list the checks, their default severity and what each finds");
         sub.footer("Checks: --list-checks, and " + installedDocument("checks.md") +
@@ -99,7 +108,8 @@ public:
             std::string problem;
             if (!settings.apply(w, &problem)) throw ToolError(EXIT_USAGE, problem);
         }
-        if (!sarif_.empty()) requireDistinctOutputs({sarif_}, files_);
+        if (!sarif_.empty() || !writeBaseline_.empty()) requireDistinctOutputs(outputs(), files_);
+        KnownDiagnostics known = readKnown();
         const bool sarifToStdout = sarif_ == "-";
         const bool streamText = !json_ && !sarifToStdout;
         TextStyle text;
@@ -109,12 +119,16 @@ public:
         std::vector<FileDiagnostics> all;
         {
             ParallelLint lint(files_, settings, streamText && text.caret,
-                              jobs_ ? jobs_ : defaultJobs());
+                              jobs_ ? jobs_ : defaultJobs(), known.wanted);
             for (std::size_t i = 0; i < files_.size(); ++i) {
                 all.push_back(std::move(lint.take(i)));
+                known.take(all.back(), !writeBaseline_.empty());
                 if (streamText) writeText(std::cout, all.back(), text);
             }
         }
+        if (!writeBaseline_.empty())
+            writeOutput(writeBaseline_, baselineJson(known.unfiltered).dump(2) + "\n");
+        known.noteWhatIsLeft(all);
         if (streamText && global.pretty) std::cout << summaryLine(all) << "\n";
         if (json_) writeJson(std::cout, lintJson(all), global.pretty);
         if (!sarif_.empty()) {
@@ -130,6 +144,56 @@ public:
     }
 
 private:
+    // The baseline and suppressions of this run, and what they took out.
+    struct KnownDiagnostics {
+        bool wanted = false;  // either was given, or --write-baseline
+        bool useBaseline = false, useSuppressions = false;
+        Baseline baseline;
+        Suppressions suppressions;
+        std::vector<FileDiagnostics> unfiltered;  // for --write-baseline: before the baseline
+
+        void take(FileDiagnostics& file, bool keepForBaseline) {
+            if (useSuppressions) applySuppressions(suppressions, file);
+            if (keepForBaseline) {
+                unfiltered.emplace_back();
+                unfiltered.back().file = file.file;
+                unfiltered.back().diagnostics = file.diagnostics;
+            }
+            if (useBaseline) applyBaseline(baseline, file);
+        }
+        // The entries that held less than they did, as notes on standard error.
+        void noteWhatIsLeft(const std::vector<FileDiagnostics>& files) const {
+            if (useBaseline)
+                for (const std::string& note : staleBaselineNotes(baseline, files))
+                    std::cerr << note << "\n";
+            if (useSuppressions)
+                for (const std::string& note : unusedSuppressionNotes(suppressions, files))
+                    std::cerr << note << "\n";
+        }
+    };
+
+    KnownDiagnostics readKnown() const {
+        KnownDiagnostics known;
+        std::string problem;
+        if (!baseline_.empty() && !readBaseline(baseline_, &known.baseline, &problem))
+            throw ToolError(EXIT_USAGE, "--baseline: " + problem);
+        if (!suppressions_.empty() &&
+            !readSuppressions(suppressions_, &known.suppressions, &problem))
+            throw ToolError(EXIT_USAGE, "--suppressions: " + problem);
+        known.useBaseline = !baseline_.empty();
+        known.useSuppressions = !suppressions_.empty();
+        known.wanted = known.useBaseline || known.useSuppressions || !writeBaseline_.empty();
+        return known;
+    }
+
+    std::vector<std::string> outputs() const {
+        std::vector<std::string> out;
+        if (!sarif_.empty()) out.push_back(sarif_);
+        if (!writeBaseline_.empty()) out.push_back(writeBaseline_);
+        return out;
+    }
+
+    std::string baseline_, writeBaseline_, suppressions_;
     std::vector<std::string> files_;
     std::vector<std::string> warnings_;
     unsigned jobs_ = 0;

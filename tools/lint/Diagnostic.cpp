@@ -28,5 +28,18 @@ void sortByPosition(std::vector<Diagnostic>& diagnostics) {
                      });
 }
 
+bool RangeName::operator<(const RangeName& o) const {
+    return std::tie(map, module, range) < std::tie(o.map, o.module, o.range);
+}
+
+bool RangeName::operator==(const RangeName& o) const {
+    return map == o.map && module == o.module && range == o.range;
+}
+
+bool DiagnosticSubject::operator==(const DiagnosticSubject& o) const {
+    return instances == o.instances && ranges == o.ranges && names == o.names &&
+           attribute == o.attribute && unplaced == o.unplaced;
+}
+
 }  // namespace Tool
 }  // namespace TarvoHwDb

@@ -31,12 +31,32 @@ struct Related {
     std::string message;
 };
 
+// What a diagnostic is about by meaning, never by place, so that a reordered or re-indented
+// description names it the same: the elements it points at (its own place and the related
+// ones), by the instances and ranges they belong to. Filled in only when asked for
+// (baselines, suppressions: DiagnosticSubjects.h).
+struct RangeName {
+    std::string map, module, range;  // the owner of the memory map, INSTANCE, BASENAME
+    bool operator<(const RangeName& o) const;
+    bool operator==(const RangeName& o) const;
+};
+struct DiagnosticSubject {
+    std::vector<std::string> instances;  // sorted, each once
+    std::vector<RangeName> ranges;       // sorted, each once
+    std::vector<std::string> names;      // NAME of a parameter, bus interface or port; sorted
+    std::string attribute;               // the attribute it is at; "" for its element
+    std::string unplaced;                // the message, when its place is no element
+    bool operator==(const DiagnosticSubject& o) const;
+};
+
 struct Diagnostic {
     Location at;
     Severity severity = Severity::Error;
     std::string check;  // the check's stable name
     std::string message;
     std::vector<Related> related;
+    DiagnosticSubject subject;
+    std::string suppression;  // why it is suppressed (Suppressions.h); "" when it is not
 };
 
 // Everything lint found in one file, ordered by position.
@@ -46,6 +66,8 @@ struct FileDiagnostics {
     // the bytes the load read, so the input is read once.
     std::map<std::uint32_t, std::string> sourceLines;
     std::vector<Diagnostic> diagnostics;
+    // Those a suppression file holds, with its reason: shown only in SARIF, as suppressed.
+    std::vector<Diagnostic> suppressed;
     bool hasErrors() const;
 };
 

@@ -80,6 +80,13 @@ std::size_t ruleIndex(const std::string& check) {
     return 0;
 }
 
+// A diagnostic the suppression file holds, as code-scanning services read it: kept outside the
+// description ("external"), accepted, with the file's reason as the justification.
+nlohmann::json sarifSuppressions(const Diagnostic& d) {
+    return nlohmann::json::array(
+        {{{"kind", "external"}, {"status", "accepted"}, {"justification", d.suppression}}});
+}
+
 }  // namespace
 
 void writeText(std::ostream& out, const FileDiagnostics& file, const TextStyle& style) {
@@ -145,7 +152,7 @@ nlohmann::json sarifLog(const std::vector<FileDiagnostics>& files, const char* t
     nlohmann::json artifacts = nlohmann::json::array();
     for (const FileDiagnostics& f : files) {
         artifacts.push_back({{"location", {{"uri", fileUri(f.file)}}}});
-        for (const Diagnostic& d : f.diagnostics) {
+        auto resultOf = [&f](const Diagnostic& d) {
             nlohmann::json result = {
                 {"ruleId", d.check},
                 {"ruleIndex", ruleIndex(d.check)},
@@ -161,7 +168,13 @@ nlohmann::json sarifLog(const std::vector<FileDiagnostics>& files, const char* t
                          {"message", {{"text", d.related[i].message}}}});
                 result["relatedLocations"] = related;
             }
-            results.push_back(result);
+            return result;
+        };
+        for (const Diagnostic& d : f.diagnostics) results.push_back(resultOf(d));
+        for (const Diagnostic& d : f.suppressed) {
+            nlohmann::json result = resultOf(d);
+            result["suppressions"] = sarifSuppressions(d);
+            results.push_back(std::move(result));
         }
     }
     nlohmann::json driver = {{"name", "tarvo-hwdb"},

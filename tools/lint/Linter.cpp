@@ -7,6 +7,7 @@
 #include "design/LoadDiagnostics.h"
 #include "lint/AttributePositions.h"
 #include "lint/Checks.h"
+#include "lint/DiagnosticSubjects.h"
 #include "lint/LintDesign.h"
 #include "lint/SourceLines.h"
 
@@ -70,7 +71,8 @@ std::vector<Diagnostic> lintLoaded(const DescriptionView& view, const CheckSetti
 }
 
 FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
-                         bool withSourceLines, const std::vector<std::string>* maps) {
+                         bool withSourceLines, const std::vector<std::string>* maps,
+                         bool withSubjects) {
     FileDiagnostics result;
     result.file = sourceName(path);
     try {
@@ -81,8 +83,10 @@ FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
         const LoadResult loaded = loadDescription(path, request);
         if (!loaded.db) {
             result.diagnostics.push_back(loadError(loaded.failure));
+            if (withSubjects) nameUnplacedSubjects(result.diagnostics);
         } else {
             result.diagnostics = lintLoaded(*loaded.view, settings, maps);
+            if (withSubjects) nameSubjects(*loaded.view, result.diagnostics);
             if (loaded.bytes) pointAtAttributes(*loaded.bytes, result.diagnostics);
         }
         sortByPosition(result.diagnostics);
@@ -94,6 +98,7 @@ FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
         result.diagnostics.clear();
         result.sourceLines.clear();
         result.diagnostics.push_back(loadError(std::string("cannot be checked: ") + e.what()));
+        if (withSubjects) nameUnplacedSubjects(result.diagnostics);
     }
     return result;
 }

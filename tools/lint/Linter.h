@@ -16,10 +16,11 @@ namespace Tool {
 // withSourceLines the lines they point at. The file is read once, as every command reads it. A
 // file that does not load gives one load-error diagnostic (at the parse error, or at the element
 // that made the load fail). Never throws for anything the file holds.
-// With maps, only the memory maps of the modules it names are checked.
+// With maps, only the memory maps of the modules it names are checked. With withSubjects,
+// each diagnostic says what it is about by meaning (DiagnosticSubjects.h).
 FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
                          bool withSourceLines = false,
-                         const std::vector<std::string>* maps = nullptr);
+                         const std::vector<std::string>* maps = nullptr, bool withSubjects = false);
 
 // The diagnostics of a description already loaded, unsorted, at the start tags' positions the
 // view holds (line 0 for a view loaded without them).
