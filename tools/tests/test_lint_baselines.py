@@ -130,21 +130,24 @@ class Baseline(KnownDiagnostics):
                                          "(--write-baseline writes it anew)"] if stale else [])
 
     def test_writing_it_again_gives_the_same_bytes_and_drops_what_is_fixed(self):
+        def written(name):
+            with open(os.path.join(self.dir, name), encoding="utf-8") as f:
+                return f.read()
         self.write("design.xml", design())
         self.lint("--write-baseline", "first.json", "design.xml")
         self.write("design.xml", design(reordered=True, indent="    "))
         self.lint("--write-baseline", "second.json", "design.xml")
+        self.assertEqual(written("first.json"), written("second.json"))
+        self.assertTrue(written("first.json").endswith("}\n"))
+        # Read, then written anew in one run: the fixed entry is gone.
         self.write("design.xml", design(aligned=True))
-        self.lint("--baseline", "first.json", "--write-baseline", "first.json", "design.xml")
-        texts = []
-        for name in ["second.json", "first.json"]:
-            with open(os.path.join(self.dir, name), encoding="utf-8") as f:
-                texts.append(f.read())
-        first, rewritten = texts[0], json.loads(texts[1])
-        with open(os.path.join(self.dir, "first.json"), encoding="utf-8") as f:
-            self.assertTrue(f.read().endswith("}\n"))
-        self.assertNotIn("range-misaligned", [e["check"] for e in rewritten["entries"]])
-        self.assertIn("range-misaligned", first)
+        code, _, err = self.lint("--baseline", "first.json", "--write-baseline", "first.json",
+                                 "design.xml")
+        self.assertEqual(code, 0, err)
+        self.assertIn("entry 1 (range-misaligned", err)
+        checks = [e["check"] for e in json.loads(written("first.json"))["entries"]]
+        self.assertEqual(checks, ["range-not-power-of-two", "unconnected-bus",
+                                  "undebugged-processor"])
 
     def test_two_alike_are_counted(self):
         # Two diagnostics about the same things (one bus interface twice): one entry, count 2;
