@@ -57,6 +57,61 @@ private:
                              (m.exists ? ": " + commentText(m.type) + " " + commentText(m.version)
                                        : ": no module of the design has this name"));
         }
+        for (const HeaderSection& s : block.typeSections) writeTypeSection(block, s);
+    }
+
+    // The instances of one type, in their order: the count, then each one's base, high address
+    // and size, so that C code can loop over them.
+    void writeTypeSection(const HeaderBlock& block, const HeaderSection& section) {
+        const ExportProcessor& p = m_model.processors[block.processor];
+        const TypeInstances& t = p.byType[section.module];
+        m_out += "\n/* Instances of type ";
+        m_out += commentText(t.type);
+        m_out += ", in natural order of their names */\n";
+        PlannedMacro macro;
+        macro.kind = MacroSource::BY_TYPE;
+        writeMacro(block, section, macro);
+        writeForEach(block, section, t.ranges.size());
+        for (std::uint32_t i = 0; i < t.ranges.size(); ++i)
+            for (std::uint8_t part = 1; part <= 3; ++part) {
+                macro.item = i;
+                macro.detail = part;
+                writeMacro(block, section, macro);
+            }
+    }
+
+    // PREFIX_<TYPE>_FOREACH(F): F(0) F(1) ..., one call a instance, for loops the preprocessor
+    // unrolls (F pastes its number into the indexed names).
+    void writeForEach(const HeaderBlock& block, const HeaderSection& section, std::size_t count) {
+        PlannedMacro macro;
+        macro.kind = MacroSource::BY_TYPE;
+        macro.detail = 4;
+        m_out += "#define ";
+        const std::size_t start = m_out.size();
+        m_out += section.stem;
+        m_out += '_';
+        appendMacroTail(m_out, m_plan, block, section, macro);
+        m_out += "(F)";
+        const std::size_t length = m_out.size() - start;
+        if (length < section.width) m_out.append(section.width - length, ' ');
+        for (std::size_t i = 0; i < count; ++i) {
+            m_out += " F(";
+            m_out += std::to_string(i);
+            m_out += ')';
+        }
+        m_out += '\n';
+    }
+
+    void writeMacro(const HeaderBlock& block, const HeaderSection& section,
+                    const PlannedMacro& macro) {
+        m_out += "#define ";
+        const std::size_t start = m_out.size();
+        m_out += section.stem;
+        m_out += '_';
+        appendMacroTail(m_out, m_plan, block, section, macro);
+        m_out.append(section.width + 1 - (m_out.size() - start), ' ');
+        appendValue(block, section, macro);
+        m_out += '\n';
     }
 
     void writeSection(const HeaderBlock& block, const HeaderSection& section,
@@ -128,6 +183,29 @@ private:
             case MacroSource::PARAMETER:
                 m_out += integerLiteral(m_model.modules[section.module].parameters[s.item].number);
                 break;
+            case MacroSource::BY_TYPE: appendByTypeValue(block, section, s); break;
+        }
+    }
+
+    // The count, or the base (with the instance's name), high address or size of instance i.
+    void appendByTypeValue(const HeaderBlock& block, const HeaderSection& section,
+                           const PlannedMacro& s) {
+        const ExportProcessor& p = m_model.processors[block.processor];
+        const TypeInstances& t = p.byType[section.module];
+        if (s.detail == 0) {
+            m_out += std::to_string(t.ranges.size());
+            return;
+        }
+        const MapRange& r = p.map.ranges[t.ranges[s.item]];
+        if (s.detail == 1) {
+            m_out += hexLiteral(r.base);
+            m_out += " /* ";
+            m_out += commentText(r.module);
+            m_out += " */";
+        } else if (s.detail == 2) {
+            m_out += hexLiteral(r.high);
+        } else {
+            m_out += hexLiteral(r.size);
         }
     }
 

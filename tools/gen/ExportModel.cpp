@@ -144,6 +144,7 @@ ExportModel gatherExport(const LoadResult& loaded, const std::string& path,
         std::sort(p.modules.begin(), p.modules.end());
         p.modules.erase(std::unique(p.modules.begin(), p.modules.end()), p.modules.end());
     }
+    for (ExportProcessor& p : model.processors) p.byType = instancesByType(model, p);
     return model;
 }
 

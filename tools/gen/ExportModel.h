@@ -11,6 +11,7 @@
 
 #include "design/DesignModel.h"
 #include "design/LoadDiagnostics.h"
+#include "gen/InstancesByType.h"
 #include "output/NumberNotation.h"
 
 namespace TarvoHwDb {
@@ -67,6 +68,8 @@ struct ExportProcessor {
     // Indexes into ExportModel::modules of the processor itself, its peripherals and the
     // owners of its ranges, in the order of the modules.
     std::vector<std::size_t> modules;
+    // The module types of its map with their instances, for loops (InstancesByType.h).
+    std::vector<TypeInstances> byType;
 };
 
 struct ExportModel {

@@ -37,6 +37,17 @@ PlannedMacro plannedOf(const MacroSource& s) {
     return m;
 }
 
+// "the count of type wharf_gpio", "the base of instance 1 (gpio_b) of type wharf_gpio".
+std::string describeByType(const ExportModel& model, const MacroSource& s) {
+    const ExportProcessor& p = model.processors[s.processor];
+    const TypeInstances& t = p.byType[s.module];
+    if (s.detail == 0) return "the count of type " + commentText(t.type);
+    if (s.detail == 4) return "the loop over type " + commentText(t.type);
+    return std::string("the ") + RANGE_PARTS[s.detail - 1] + " of instance " +
+           std::to_string(s.item) + " (" + commentText(p.map.ranges[t.ranges[s.item]].module) +
+           ") of type " + commentText(t.type);
+}
+
 std::string describe(const ExportModel& model, const MacroSource& s) {
     std::string what;
     switch (s.kind) {
@@ -58,6 +69,7 @@ std::string describe(const ExportModel& model, const MacroSource& s) {
                    commentText(std::string(m.parameters[s.item].name));
             break;
         }
+        case MacroSource::BY_TYPE: what = describeByType(model, s); break;
     }
     return what + " of " + commentText(model.processors[s.processor].row.instance);
 }
@@ -107,6 +119,9 @@ public:
             planFpga(plan, block, fpgaShared[block.processor]);
             for (std::size_t s = 0; s < block.sections.size(); ++s)
                 planSection(plan, block, block.sections[s], drafts[block.processor][s]);
+            for (std::size_t t = 0; t < block.typeSections.size(); ++t)
+                planTypeSection(plan, block, block.typeSections[t],
+                                drafts[block.processor][block.sections.size() + t].shared);
         }
         claimShared();
         return plan;
@@ -178,7 +193,22 @@ private:
             block.sections.push_back(std::move(sections[i]));
             drafts.push_back(std::move(unsorted[i]));
         }
+        addTypeSections(block, prefix, drafts);
         return block;
+    }
+
+    // A section for each module type of the map, after the modules' own; their drafts follow
+    // the modules' in drafts.
+    void addTypeSections(HeaderBlock& block, const std::string& prefix,
+                         std::vector<SectionDraft>& drafts) const {
+        const std::vector<TypeInstances>& types = m_model.processors[block.processor].byType;
+        for (std::size_t t = 0; t < types.size(); ++t) {
+            block.typeSections.emplace_back();
+            block.typeSections.back().stem = joinSymbol(prefix, symbolText(types[t].type));
+            block.typeSections.back().module = static_cast<std::uint32_t>(t);
+            drafts.emplace_back();
+            block.macros += 1 + 3 * types[t].ranges.size();
+        }
     }
 
     // Names of two sections can be equal only when the stems are equal or one stem and "_"
@@ -197,6 +227,9 @@ private:
             stems.push_back({blocks[b].fpga.stem, {b, NONE}});
             for (std::size_t s = 0; s < blocks[b].sections.size(); ++s)
                 stems.push_back({blocks[b].sections[s].stem, {b, s}});
+            const std::size_t modules = blocks[b].sections.size();
+            for (std::size_t t = 0; t < blocks[b].typeSections.size(); ++t)
+                stems.push_back({blocks[b].typeSections[t].stem, {b, modules + t}});
         }
         std::sort(stems.begin(), stems.end());
         bool guardShared = false;
@@ -311,6 +344,20 @@ private:
                 m_sources.push_back(sourceOf(MacroSource::MEMORY_CLASS, cpu, section.module));
         }
         finishSection(plan, block, section, draft.shared, m.exists ? &m : nullptr);
+    }
+
+    void planTypeSection(const HeaderPlan& plan, HeaderBlock& block, HeaderSection& section,
+                         bool shared) {
+        const std::uint32_t cpu = block.processor;
+        const TypeInstances& t = m_model.processors[cpu].byType[section.module];
+        const MacroSource count = sourceOf(MacroSource::BY_TYPE, cpu, section.module, 0, 0);
+        checkSymbol(m_model, section.stem, count);
+        m_sources.push_back(count);
+        m_sources.push_back(sourceOf(MacroSource::BY_TYPE, cpu, section.module, 0, 4));
+        for (std::uint32_t i = 0; i < t.ranges.size(); ++i)
+            for (std::uint8_t part = 1; part <= 3; ++part)
+                m_sources.push_back(sourceOf(MacroSource::BY_TYPE, cpu, section.module, i, part));
+        finishSection(plan, block, section, shared);
     }
 
     // Puts the section's macros in name order; two equal names are a collision. Every name is
@@ -475,6 +522,16 @@ void appendMacroTail(std::string& out, const HeaderPlan& plan, const HeaderBlock
         case MacroSource::MEMORY_CLASS: out += "MEMORY_CLASS"; break;
         case MacroSource::PARAMETER:
             out += parameterTail(plan.model->modules[section.module], source.item);
+            break;
+        case MacroSource::BY_TYPE:
+            if (source.detail == 0 || source.detail == 4) {
+                out += source.detail == 0 ? "COUNT" : "FOREACH";
+                break;
+            }
+            out += "INST_";
+            out += std::to_string(source.item);
+            out += '_';
+            out += RANGE_TAILS[source.detail - 1];
             break;
     }
 }

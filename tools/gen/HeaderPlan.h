@@ -21,14 +21,16 @@ struct HeaderOptions {
 
 // What a macro stands for, by indexes into the model, as messages name it.
 struct MacroSource {
-    enum Kind : std::uint8_t { GUARD, FPGA, RANGE, EXISTS, MEMORY_CLASS, PARAMETER };
+    enum Kind : std::uint8_t { GUARD, FPGA, RANGE, EXISTS, MEMORY_CLASS, PARAMETER, BY_TYPE };
     std::uint32_t processor = 0;  // index into ExportModel::processors
     std::uint32_t module = 0;     // index into ExportModel::modules (EXISTS, MEMORY_CLASS,
-                                  // PARAMETER)
+                                  // PARAMETER); BY_TYPE: into the processor's byType
     std::uint32_t item = 0;       // RANGE: index into the processor's map.ranges; PARAMETER: into
-                                  // the module's parameters
+                                  // the module's parameters; BY_TYPE: the instance's number
     Kind kind = GUARD;
-    std::uint8_t detail = 0;  // FPGA: which text; RANGE: base, high address or size
+    std::uint8_t detail = 0;  // FPGA: which text; RANGE: base, high address or size; BY_TYPE:
+                              // the count (0), the instance's base, high address or size (1-3),
+                              // the loop (4: FOREACH(F), F(0) F(1) ...)
 };
 
 // A macro of a section: its MacroSource without the processor and module, which are the
@@ -63,6 +65,10 @@ struct HeaderBlock {
     std::uint32_t processor = 0;
     HeaderSection fpga;
     std::vector<HeaderSection> sections;  // by stem
+    // The instances of each module type of the map, one section a type (its module is the
+    // index into the processor's byType): PREFIX_<TYPE>_COUNT, PREFIX_<TYPE>_FOREACH(F),
+    // PREFIX_<TYPE>_INST_<i>_BASE, _HIGH and _SIZE.
+    std::vector<HeaderSection> typeSections;
     // Of each range of the processor's map, what its macros' names hold between the stem of
     // its module's section and the suffix: "" or a key ("MEM0" in "CPU_DDR_MEM0_BASE").
     std::vector<std::string> rangeKeys;

@@ -280,12 +280,46 @@ void writeRange(JsonWriter& w, const MapRange& r, const std::vector<MapRange>& a
     w.endObject();
 }
 
+// Each module type of the map with its instances in natural order of their names, as the
+// header's PREFIX_<TYPE>_INST_<i>_... macros number them.
+void writeInstancesByType(JsonWriter& w, const ExportProcessor& p) {
+    w.beginArray();
+    for (const TypeInstances& t : p.byType) {
+        w.beginObject();
+        w.key("count");
+        w.value(std::uint64_t(t.ranges.size()));
+        w.key("instances");
+        w.beginArray();
+        for (std::size_t i = 0; i < t.ranges.size(); ++i) {
+            const MapRange& r = p.map.ranges[t.ranges[i]];
+            w.beginObject();
+            writeRangeRef(w, r);
+            w.key("index");
+            w.value(std::uint64_t(i));
+            w.key("instance");
+            w.value(r.module);
+            w.key("range");
+            w.value(r.rangeId);
+            w.key("size");
+            w.value(r.size);
+            w.endObject();
+        }
+        w.endArray();
+        w.key("type");
+        w.value(t.type);
+        w.endObject();
+    }
+    w.endArray();
+}
+
 void writeProcessor(JsonWriter& w, const ExportProcessor& p) {
     w.beginObject();
     w.key("debugged_by");
     w.strings(p.row.debuggedBy);
     w.key("instance");
     w.value(p.row.instance);
+    w.key("instances_by_type");
+    writeInstancesByType(w, p);
     w.key("peripherals");
     w.strings(p.row.peripherals);
     w.key("ranges");
