@@ -71,35 +71,12 @@ private:
         PlannedMacro macro;
         macro.kind = MacroSource::BY_TYPE;
         writeMacro(block, section, macro);
-        writeForEach(block, section, t.ranges.size());
         for (std::uint32_t i = 0; i < t.ranges.size(); ++i)
             for (std::uint8_t part = 1; part <= 3; ++part) {
                 macro.item = i;
                 macro.detail = part;
                 writeMacro(block, section, macro);
             }
-    }
-
-    // PREFIX_<TYPE>_FOREACH(F): F(0) F(1) ..., one call a instance, for loops the preprocessor
-    // unrolls (F pastes its number into the indexed names).
-    void writeForEach(const HeaderBlock& block, const HeaderSection& section, std::size_t count) {
-        PlannedMacro macro;
-        macro.kind = MacroSource::BY_TYPE;
-        macro.detail = 4;
-        m_out += "#define ";
-        const std::size_t start = m_out.size();
-        m_out += section.stem;
-        m_out += '_';
-        appendMacroTail(m_out, m_plan, block, section, macro);
-        m_out += "(F)";
-        const std::size_t length = m_out.size() - start;
-        if (length < section.width) m_out.append(section.width - length, ' ');
-        for (std::size_t i = 0; i < count; ++i) {
-            m_out += " F(";
-            m_out += std::to_string(i);
-            m_out += ')';
-        }
-        m_out += '\n';
     }
 
     void writeMacro(const HeaderBlock& block, const HeaderSection& section,

@@ -42,7 +42,6 @@ std::string describeByType(const ExportModel& model, const MacroSource& s) {
     const ExportProcessor& p = model.processors[s.processor];
     const TypeInstances& t = p.byType[s.module];
     if (s.detail == 0) return "the count of type " + commentText(t.type);
-    if (s.detail == 4) return "the loop over type " + commentText(t.type);
     return std::string("the ") + RANGE_PARTS[s.detail - 1] + " of instance " +
            std::to_string(s.item) + " (" + commentText(p.map.ranges[t.ranges[s.item]].module) +
            ") of type " + commentText(t.type);
@@ -353,7 +352,6 @@ private:
         const MacroSource count = sourceOf(MacroSource::BY_TYPE, cpu, section.module, 0, 0);
         checkSymbol(m_model, section.stem, count);
         m_sources.push_back(count);
-        m_sources.push_back(sourceOf(MacroSource::BY_TYPE, cpu, section.module, 0, 4));
         for (std::uint32_t i = 0; i < t.ranges.size(); ++i)
             for (std::uint8_t part = 1; part <= 3; ++part)
                 m_sources.push_back(sourceOf(MacroSource::BY_TYPE, cpu, section.module, i, part));
@@ -524,8 +522,8 @@ void appendMacroTail(std::string& out, const HeaderPlan& plan, const HeaderBlock
             out += parameterTail(plan.model->modules[section.module], source.item);
             break;
         case MacroSource::BY_TYPE:
-            if (source.detail == 0 || source.detail == 4) {
-                out += source.detail == 0 ? "COUNT" : "FOREACH";
+            if (source.detail == 0) {
+                out += "COUNT";
                 break;
             }
             out += "INST_";

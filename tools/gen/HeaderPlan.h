@@ -29,8 +29,7 @@ struct MacroSource {
                                   // the module's parameters; BY_TYPE: the instance's number
     Kind kind = GUARD;
     std::uint8_t detail = 0;  // FPGA: which text; RANGE: base, high address or size; BY_TYPE:
-                              // the count (0), the instance's base, high address or size (1-3),
-                              // the loop (4: FOREACH(F), F(0) F(1) ...)
+                              // the count (0), or the instance's base, high address or size
 };
 
 // A macro of a section: its MacroSource without the processor and module, which are the
@@ -66,8 +65,8 @@ struct HeaderBlock {
     HeaderSection fpga;
     std::vector<HeaderSection> sections;  // by stem
     // The instances of each module type of the map, one section a type (its module is the
-    // index into the processor's byType): PREFIX_<TYPE>_COUNT, PREFIX_<TYPE>_FOREACH(F),
-    // PREFIX_<TYPE>_INST_<i>_BASE, _HIGH and _SIZE.
+    // index into the processor's byType): PREFIX_<TYPE>_COUNT and PREFIX_<TYPE>_INST_<i>_BASE,
+    // _HIGH and _SIZE.
     std::vector<HeaderSection> typeSections;
     // Of each range of the processor's map, what its macros' names hold between the stem of
     // its module's section and the suffix: "" or a key ("MEM0" in "CPU_DDR_MEM0_BASE").

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-"""tarvo-hwdb gen's instances by type: PREFIX_<TYPE>_COUNT, PREFIX_<TYPE>_FOREACH(F) and
-PREFIX_<TYPE>_INST_<i>_BASE, _HIGH, _SIZE in natural order of the instance names, compiled into a
-C program that loops over them and prints each base, compared with memmap's; the JSON export's
-instances_by_type; and the names they may collide with, refused as every collision is.
+"""tarvo-hwdb gen's instances by type: PREFIX_<TYPE>_COUNT and PREFIX_<TYPE>_INST_<i>_BASE,
+_HIGH, _SIZE in natural order of the instance names, compiled into a C program that loops over
+them and prints each base, compared with memmap's; the JSON export's instances_by_type; and the
+names they may collide with, refused as every collision is.
 
     test_gen_by_type.py TOOL SOURCE_DIR [unittest arguments]
 """
@@ -89,16 +89,17 @@ class ByType(unittest.TestCase):
         self.assertEqual(code, 0, err)
         expected = self.expected(path, "cpu")
         self.assertEqual(expected["wharf_uartlite"], [0x40600000, 0x40610000, 0x40620000])
-        program = ['#include <stdio.h>', '#include "hw.h"',
-                   '#define PRINT_BASE(T, i) printf("%s %d 0x%08llX\\n", #T, i, '
-                   '(unsigned long long)CPU_##T##_INST_##i##_BASE);']
+        # A table per type from the indexed names, looped over up to the header's count.
+        program = ["#include <stdio.h>", '#include "hw.h"']
         lines = []
         for t in expected:
             upper = t.upper()
-            program.append("#define EACH_%s(i) PRINT_BASE(%s, i)" % (upper, upper))
-            lines.append("    CPU_%s_FOREACH(EACH_%s)" % (upper, upper))
-            lines.append('    if (CPU_%s_COUNT != %d) return 1;' % (upper, len(expected[t])))
-        program += ["int main(void) {"] + lines + ["    return 0;", "}"]
+            program.append("#define %s_BASE(i) CPU_%s_INST_##i##_BASE" % (upper, upper))
+            program.append("static const unsigned long long %s_bases[] = {%s};" % (
+                t, ", ".join("%s_BASE(%d)" % (upper, i) for i in range(len(expected[t])))))
+            lines += ["    for (i = 0; i < CPU_%s_COUNT; ++i)" % upper,
+                      '        printf("%s %%u 0x%%08llX\\n", i, %s_bases[i]);' % (t, t)]
+        program += ["int main(void) {", "    unsigned i;"] + lines + ["    return 0;", "}"]
         source = self.write("loop.c", "\n".join(program) + "\n")
         exe = os.path.join(self.tmp, "loop")
         p = subprocess.run(["gcc", "-std=c11", "-Wall", "-Wextra", "-pedantic", "-Werror",
@@ -108,7 +109,7 @@ class ByType(unittest.TestCase):
         printed = {}
         for line in out.splitlines():
             t, i, base = line.split()
-            printed.setdefault(t.lower(), []).append((int(i), int(base, 16)))
+            printed.setdefault(t, []).append((int(i), int(base, 16)))
         self.assertEqual(printed, {t: list(enumerate(bases)) for t, bases in expected.items()})
 
     def test_the_json_export_numbers_them_the_same(self):

@@ -95,14 +95,12 @@
 
 /* Instances of type docket_dram_ctrl, in natural order of their names */
 #define BOARD_KV_CPU0_DOCKET_DRAM_CTRL_COUNT       1
-#define BOARD_KV_CPU0_DOCKET_DRAM_CTRL_FOREACH(F)  F(0)
 #define BOARD_KV_CPU0_DOCKET_DRAM_CTRL_INST_0_BASE 0x80000000 /* ddr3_ctrl */
 #define BOARD_KV_CPU0_DOCKET_DRAM_CTRL_INST_0_HIGH 0xBFFFFFFF
 #define BOARD_KV_CPU0_DOCKET_DRAM_CTRL_INST_0_SIZE 0x40000000
 
 /* Instances of type lanex_bram_if_cntlr, in natural order of their names */
 #define BOARD_KV_CPU0_LANEX_BRAM_IF_CNTLR_COUNT       2
-#define BOARD_KV_CPU0_LANEX_BRAM_IF_CNTLR_FOREACH(F)  F(0) F(1)
 #define BOARD_KV_CPU0_LANEX_BRAM_IF_CNTLR_INST_0_BASE 0x00000000 /* dlmb_cntlr */
 #define BOARD_KV_CPU0_LANEX_BRAM_IF_CNTLR_INST_0_HIGH 0x0000FFFF
 #define BOARD_KV_CPU0_LANEX_BRAM_IF_CNTLR_INST_0_SIZE 0x00010000
@@ -112,35 +110,30 @@
 
 /* Instances of type wharf_emc, in natural order of their names */
 #define BOARD_KV_CPU0_WHARF_EMC_COUNT       1
-#define BOARD_KV_CPU0_WHARF_EMC_FOREACH(F)  F(0)
 #define BOARD_KV_CPU0_WHARF_EMC_INST_0_BASE 0x60000000 /* flash_emc */
 #define BOARD_KV_CPU0_WHARF_EMC_INST_0_HIGH 0x61FFFFFF
 #define BOARD_KV_CPU0_WHARF_EMC_INST_0_SIZE 0x02000000
 
 /* Instances of type wharf_gpio, in natural order of their names */
 #define BOARD_KV_CPU0_WHARF_GPIO_COUNT       1
-#define BOARD_KV_CPU0_WHARF_GPIO_FOREACH(F)  F(0)
 #define BOARD_KV_CPU0_WHARF_GPIO_INST_0_BASE 0x40000000 /* gpio_leds */
 #define BOARD_KV_CPU0_WHARF_GPIO_INST_0_HIGH 0x4000FFFF
 #define BOARD_KV_CPU0_WHARF_GPIO_INST_0_SIZE 0x00010000
 
 /* Instances of type wharf_timer, in natural order of their names */
 #define BOARD_KV_CPU0_WHARF_TIMER_COUNT       1
-#define BOARD_KV_CPU0_WHARF_TIMER_FOREACH(F)  F(0)
 #define BOARD_KV_CPU0_WHARF_TIMER_INST_0_BASE 0x41C00000 /* timer0 */
 #define BOARD_KV_CPU0_WHARF_TIMER_INST_0_HIGH 0x41C0FFFF
 #define BOARD_KV_CPU0_WHARF_TIMER_INST_0_SIZE 0x00010000
 
 /* Instances of type wharf_uartlite, in natural order of their names */
 #define BOARD_KV_CPU0_WHARF_UARTLITE_COUNT       1
-#define BOARD_KV_CPU0_WHARF_UARTLITE_FOREACH(F)  F(0)
 #define BOARD_KV_CPU0_WHARF_UARTLITE_INST_0_BASE 0x40600000 /* uart0 */
 #define BOARD_KV_CPU0_WHARF_UARTLITE_INST_0_HIGH 0x4060FFFF
 #define BOARD_KV_CPU0_WHARF_UARTLITE_INST_0_SIZE 0x00010000
 
 /* Instances of type wharf_wharf2_bridge, in natural order of their names */
 #define BOARD_KV_CPU0_WHARF_WHARF2_BRIDGE_COUNT       1
-#define BOARD_KV_CPU0_WHARF_WHARF2_BRIDGE_FOREACH(F)  F(0)
 #define BOARD_KV_CPU0_WHARF_WHARF2_BRIDGE_INST_0_BASE 0x44A00000 /* periph_bridge */
 #define BOARD_KV_CPU0_WHARF_WHARF2_BRIDGE_INST_0_HIGH 0x44AFFFFF
 #define BOARD_KV_CPU0_WHARF_WHARF2_BRIDGE_INST_0_SIZE 0x00100000
@@ -178,14 +171,12 @@
 
 /* Instances of type docket_dram_ctrl, in natural order of their names */
 #define BOARD_CORE_A9_DOCKET_DRAM_CTRL_COUNT       1
-#define BOARD_CORE_A9_DOCKET_DRAM_CTRL_FOREACH(F)  F(0)
 #define BOARD_CORE_A9_DOCKET_DRAM_CTRL_INST_0_BASE 0x80000000 /* ddr3_ctrl */
 #define BOARD_CORE_A9_DOCKET_DRAM_CTRL_INST_0_HIGH 0xBFFFFFFF
 #define BOARD_CORE_A9_DOCKET_DRAM_CTRL_INST_0_SIZE 0x40000000
 
 /* Instances of type wharf_uartlite, in natural order of their names */
 #define BOARD_CORE_A9_WHARF_UARTLITE_COUNT       1
-#define BOARD_CORE_A9_WHARF_UARTLITE_FOREACH(F)  F(0)
 #define BOARD_CORE_A9_WHARF_UARTLITE_INST_0_BASE 0x40600000 /* uart0 */
 #define BOARD_CORE_A9_WHARF_UARTLITE_INST_0_HIGH 0x4060FFFF
 #define BOARD_CORE_A9_WHARF_UARTLITE_INST_0_SIZE 0x00010000

@@ -42,14 +42,12 @@
 
 /* Instances of type docket_dram_ctrl, in natural order of their names */
 #define CPU_0_DOCKET_DRAM_CTRL_COUNT       1
-#define CPU_0_DOCKET_DRAM_CTRL_FOREACH(F)  F(0)
 #define CPU_0_DOCKET_DRAM_CTRL_INST_0_BASE 0x00000000 /* ram/_x_/ */
 #define CPU_0_DOCKET_DRAM_CTRL_INST_0_HIGH 0xFFFFFFFF
 #define CPU_0_DOCKET_DRAM_CTRL_INST_0_SIZE 0x100000000
 
 /* Instances of type wharf_uartlite, in natural order of their names */
 #define CPU_0_WHARF_UARTLITE_COUNT       1
-#define CPU_0_WHARF_UARTLITE_FOREACH(F)  F(0)
 #define CPU_0_WHARF_UARTLITE_INST_0_BASE 0x40600000 /* u__rt */
 #define CPU_0_WHARF_UARTLITE_INST_0_HIGH 0x40600000
 #define CPU_0_WHARF_UARTLITE_INST_0_SIZE 0x00000001
