@@ -78,6 +78,8 @@ CASES = [
     (["params", "-", "uart0", "C_BAUDRATE", "--value"], DUAL, 0, "115200\n", r""),
     (["params", "-", "uart0"], DUAL, 0, None, r""),
     (["memmap", "-", "kv_cpu0", "--json"], DUAL, 0, None, r""),
+    (["where", "-", "0x4060_0000", "1073741824", "--json"], DUAL, 0, None, r""),
+    (["where", "-", "0x4060_0000", "--processor", "nobody"], DUAL, 2, "", r"tarvo-hwdb: <stdin>: no processor named 'nobody' \(processors: 'kv_cpu0' and 'core_a9'\)\n"),
     (["debug", "-"], FLAT, 0, None, r""),
     (["processors", "-"], DUAL, 0, None, r""),
     (["modules", "-", "--type", "wharf_emc"], DUAL, 0, None, r""),
@@ -351,6 +353,7 @@ PRINTING = [
     ["check", DUAL], ["lint", DUAL], ["lint", DUAL, "--json"], ["lint", DUAL, "--sarif", "-"],
     ["diff", DUAL, FLAT], ["diff", DUAL, DUAL], ["gen", DUAL, "--header", "-"],
     ["gen", DUAL, "--json-out", "-"], ["lint", "--list-checks"], ["--help"], ["--version"],
+    ["where", DUAL, "0x40600000"], ["where", DUAL, "0x40600000", "--json"],
     [DUAL],
 ]
 
