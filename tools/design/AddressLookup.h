@@ -15,10 +15,19 @@ namespace Tool {
 
 // One range of the map that holds the address.
 struct AddressHolder {
-    std::size_t row = 0;                 // index into MemoryMap::ranges (memmap's #row + 1)
-    std::uint32_t offset = 0;            // address - base
-    std::vector<std::size_t> through;    // the bridge windows on the way, outermost first
-    std::vector<std::size_t> conflicts;  // other holders it conflicts with, by the map's rule
+    // Real maps nest a bridge or two; a hostile one of thousands of windows in one another
+    // would list millions.
+    static const std::size_t MAX_LISTED_BRIDGES = 16;
+
+    std::size_t row = 0;               // index into MemoryMap::ranges (memmap's #row + 1)
+    std::uint32_t offset = 0;          // address - base
+    std::vector<std::size_t> through;  // the innermost MAX_LISTED_BRIDGES bridge windows on
+                                       // the way, outermost first
+    std::size_t bridgeCount = 0;       // all the windows on the way
+    // Other holders it conflicts with, by the map's rule: at most MapRange::MAX_LISTED_CONFLICTS
+    // (a hostile map of thousands of ranges over one address would list millions).
+    std::vector<std::size_t> conflicts;
+    bool pairHolds = false;  // the other port of its memory (MapRange::pairedWith) holds it too
 };
 
 // What one map says of one address. The holders are the innermost valid ranges that hold it: a

@@ -44,14 +44,12 @@ json rangeJson(const MapRange& r, const std::vector<MapRange>& all) {
             {"behind", rangeRef(all, r.behind)}};
 }
 
-json holderJson(const MemoryMap& map, const AddressAnswer& answer, const AddressHolder& h) {
+json holderJson(const MemoryMap& map, const AddressHolder& h) {
     const MapRange& r = map.ranges[h.row];
     json through = json::array();
     for (std::size_t row : h.through) through.push_back(rangeRef(map.ranges, row));
     json conflicts = json::array();
     for (std::size_t row : h.conflicts) conflicts.push_back(rangeRef(map.ranges, row));
-    bool pairHolds = false;
-    for (const AddressHolder& other : answer.holders) pairHolds |= other.row == r.pairedWith;
     return {{"row", h.row + 1},
             {"module", r.module},
             {"range", r.rangeId},
@@ -64,7 +62,8 @@ json holderJson(const MemoryMap& map, const AddressAnswer& answer, const Address
             {"permission", accessPermName(r.accessPerm)},
             {"memory_class", r.memoryClass},
             {"through", through},
-            {"paired_with", pairHolds ? rangeRef(map.ranges, r.pairedWith) : json(nullptr)},
+            {"through_count", h.bridgeCount},
+            {"paired_with", h.pairHolds ? rangeRef(map.ranges, r.pairedWith) : json(nullptr)},
             {"conflicts", conflicts}};
 }
 
@@ -153,8 +152,7 @@ json toJson(const AddressReport& report) {
             const MemoryMap& map = report.maps[m];
             const AddressAnswer& answer = report.answers[a][m];
             json ranges = json::array();
-            for (const AddressHolder& h : answer.holders)
-                ranges.push_back(holderJson(map, answer, h));
+            for (const AddressHolder& h : answer.holders) ranges.push_back(holderJson(map, h));
             json passedOver = json::array();
             for (std::size_t i : answer.passedOver)
                 passedOver.push_back(passedOverJson(map.passedOver[i]));

@@ -148,12 +148,10 @@ std::string rowNumber(std::size_t row) {
 }
 
 // What else holds the address on the same map: the other port, a conflict, a range passed over.
-std::string holderNote(const MemoryMap& map, const AddressAnswer& answer, const AddressHolder& h) {
+std::string holderNote(const MemoryMap& map, const AddressHolder& h) {
     std::string note;
     auto add = [&note](const std::string& part) { note += (note.empty() ? "" : "; ") + part; };
-    const std::size_t pair = map.ranges[h.row].pairedWith;
-    for (const AddressHolder& other : answer.holders)
-        if (other.row == pair) add("one memory with " + rowNumber(pair));
+    if (h.pairHolds) add("one memory with " + rowNumber(map.ranges[h.row].pairedWith));
     for (std::size_t row : h.conflicts) add("conflicts with " + rowNumber(row));
     if (map.ranges[h.row].rangeType == AddrRange::RANGE_TYPE_BRIDGE)
         add("bridge window: no range behind it holds the address");
@@ -185,7 +183,7 @@ std::string unreadNote(const MemoryMap& map) {
 }
 
 std::string wayCell(const MemoryMap& map, const AddressHolder& h) {
-    std::string way;
+    std::string way = h.bridgeCount > h.through.size() ? "..." : "";
     for (std::size_t row : h.through)
         way += (way.empty() ? "" : " > ") + rowNumber(row) + " " + orDash(map.ranges[row].module);
     return way.empty() ? "-" : way;
@@ -287,7 +285,7 @@ void printAddressReport(std::ostream& out, const AddressReport& report, const St
             }
             for (const AddressHolder& h : answer.holders) {
                 const MapRange& r = map.ranges[h.row];
-                std::string note = holderNote(map, answer, h);
+                std::string note = holderNote(map, h);
                 if (!passed.empty()) note += (note.empty() ? "" : "; ") + passed;
                 t.add({address, orDash(map.processor), rowNumber(h.row), orDash(r.module),
                        orDash(r.rangeId), rangeTypeName(r.rangeType), hex32(r.base), hex32(r.high),

@@ -7,6 +7,7 @@ bridge an access goes through, the statuses, and the JSON parsed back against it
 """
 import json
 import os
+import tempfile
 import unittest
 
 import toolrun
@@ -119,6 +120,28 @@ class Where(unittest.TestCase):
         cpu = doc["addresses"][0]["processors"][0]
         self.assertEqual(cpu["invalid_ranges"], 5)
         self.assertEqual([r["module"] for r in cpu["ranges"]], ["gpio0"])
+
+    def test_a_hostile_map_is_answered_within_its_caps(self):
+        # 2000 bridge windows one inside the other and 2000 ranges of one module over the middle.
+        n = 2000
+        ranges = "".join('<MEMRANGE INSTANCE="b%d" BASEVALUE="0x%08X" HIGHVALUE="0x%08X" '
+                         'MEMTYPE="BRIDGE" IS_DATA="TRUE"/>' % (i, i * 16, 0xFFFFFFFF - i * 16)
+                         for i in range(n))
+        ranges += "".join('<MEMRANGE INSTANCE="dev" BASENAME="C_%d" BASEVALUE="0x80000000" '
+                          'HIGHVALUE="0x8000FFFF" MEMTYPE="REGISTER" IS_DATA="TRUE"/>' % i
+                          for i in range(n))
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "deep.xml")
+            with open(path, "w") as f:
+                f.write('<SYSTEM QLNVERSION="1.2"><SYSTEMINFO ARCH="a"/><MODULES>'
+                        '<MODULE INSTANCE="cpu" IPTYPE="PROCESSOR"><MEMORYMAP>%s</MEMORYMAP>'
+                        '</MODULE></MODULES></SYSTEM>' % ranges)
+            doc = where_json(self, path, "0x80000010", "0x00000005")
+        middle, edge = [a["processors"][0]["ranges"] for a in doc["addresses"]]
+        self.assertEqual(len(middle), n)
+        self.assertEqual({(len(r["through"]), r["through_count"]) for r in middle}, {(16, n)})
+        self.assertEqual(middle[0]["through"][-1]["module"], "b%d" % (n - 1))
+        self.assertEqual([(r["module"], r["through_count"]) for r in edge], [("b0", 0)])
 
     def test_documents_follow_the_schema(self):
         try:
