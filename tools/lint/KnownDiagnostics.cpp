@@ -116,6 +116,11 @@ json subjectJson(const std::string& file, const std::string& check, const Diagno
             {"count", count}};
 }
 
+// What a baseline entry and a diagnostic are matched by, as one text.
+std::string keyOf(const std::string& file, const std::string& check, const DiagnosticSubject& s) {
+    return subjectJson(file, check, s, 0).dump();
+}
+
 BaselineEntry entryOf(const json& e) {
     if (!e.is_object()) throw BadDocument{"not a JSON object"};
     onlyKeys(e, {"file", "check", "instances", "ranges", "names", "attribute", "message", "count"});
@@ -227,14 +232,23 @@ json baselineJson(const std::vector<FileDiagnostics>& files) {
 }
 
 void applyBaseline(Baseline& baseline, FileDiagnostics& file) {
+    // The entries by their key, once per baseline: a large design's baseline holds thousands.
+    if (baseline.byKey.empty())
+        for (std::size_t i = 0; i < baseline.entries.size(); ++i) {
+            const BaselineEntry& e = baseline.entries[i];
+            baseline.byKey[keyOf(e.file, e.check, e.subject)].push_back(i);
+        }
     std::vector<Diagnostic> kept;
     for (Diagnostic& d : file.diagnostics) {
-        auto held = std::find_if(baseline.entries.begin(), baseline.entries.end(),
-                                 [&](const BaselineEntry& e) {
-                                     return e.matched < e.count && e.file == file.file &&
-                                            e.check == d.check && e.subject == d.subject;
-                                 });
-        if (held != baseline.entries.end())
+        BaselineEntry* held = nullptr;
+        auto found = baseline.byKey.find(keyOf(file.file, d.check, d.subject));
+        if (found != baseline.byKey.end())
+            for (std::size_t i : found->second)
+                if (baseline.entries[i].matched < baseline.entries[i].count) {
+                    held = &baseline.entries[i];
+                    break;
+                }
+        if (held)
             ++held->matched;
         else
             kept.push_back(std::move(d));

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "lint/Diagnostic.h"
@@ -28,6 +29,7 @@ struct BaselineEntry {
 struct Baseline {
     std::string path;  // where it was read from, for the notes
     std::vector<BaselineEntry> entries;
+    std::unordered_map<std::string, std::vector<std::size_t> > byKey;  // filled by applyBaseline
 };
 
 // The baseline at path; false, with why in *problem ("PATH: entry 3: no check"), when it cannot
