@@ -87,7 +87,8 @@ public:
         sub.add_option("--baseline", baseline_,
                        "leave out the diagnostics this baseline holds; name its fixed entries");
         sub.add_option("--write-baseline", writeBaseline_,
-                       "write a baseline of this run's diagnostics to this file");
+                       "write a baseline of this run's diagnostics to this file ('-': stdout, "
+                       "instead of the text)");
         sub.add_option("--suppressions", suppressions_,
                        "leave out the diagnostics this file suppresses (SARIF keeps them, "
                        "suppressed, with the reason)");
@@ -111,7 +112,12 @@ public:
         if (!sarif_.empty() || !writeBaseline_.empty()) requireDistinctOutputs(outputs(), files_);
         KnownDiagnostics known = readKnown();
         const bool sarifToStdout = sarif_ == "-";
-        const bool streamText = !json_ && !sarifToStdout;
+        const bool baselineToStdout = writeBaseline_ == "-";
+        if (sarifToStdout && baselineToStdout)
+            throw ToolError(EXIT_USAGE,
+                            "--sarif - and --write-baseline - cannot both be "
+                            "standard output");
+        const bool streamText = !json_ && !sarifToStdout && !baselineToStdout;
         TextStyle text;
         text.colour = global.colour;
         text.caret = global.pretty;  // a terminal
@@ -127,7 +133,10 @@ public:
             }
         }
         if (!writeBaseline_.empty())
-            writeOutput(writeBaseline_, baselineJson(known.unfiltered).dump(2) + "\n");
+            writeOutput(writeBaseline_,
+                        baselineJson(known.unfiltered)
+                                .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                            "\n");
         known.noteWhatIsLeft(all);
         if (streamText && global.pretty) std::cout << summaryLine(all) << "\n";
         if (json_) writeJson(std::cout, lintJson(all), global.pretty);

@@ -149,6 +149,15 @@ class Baseline(KnownDiagnostics):
         self.assertEqual(checks, ["range-not-power-of-two", "unconnected-bus",
                                   "undebugged-processor"])
 
+    def test_a_baseline_to_standard_output_stands_alone(self):
+        self.write("design.xml", design())
+        code, out, err = self.lint("-Werror", "--write-baseline", "-", "design.xml")
+        self.assertEqual((code, err), (1, ""))
+        self.assertEqual(len(json.loads(out)["entries"]), 4)
+        code, out, err = self.lint("--write-baseline", "-", "--sarif", "-", "design.xml")
+        self.assertEqual((code, out), (2, ""))
+        self.assertIn("cannot both be standard output", err)
+
     def test_two_alike_are_counted(self):
         # Two diagnostics about the same things (one bus interface twice): one entry, count 2;
         # a third is new.
