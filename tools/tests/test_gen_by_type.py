@@ -29,7 +29,7 @@ MODULES = [
 ]
 
 
-def design(extra_ranges="", extra_modules=""):
+def design(extra_ranges="", extra_modules="", cpu_parameters=""):
     ranges = "".join(
         '<MEMRANGE INSTANCE="%s" BASENAME="C_BASEADDR" BASEVALUE="0x%08X" HIGHVALUE="0x%08X" '
         'MEMTYPE="%s" IS_DATA="TRUE"/>\n' % (i, b, b + 0xFFFF, "MEMORY" if i == "ram" else
@@ -42,9 +42,9 @@ def design(extra_ranges="", extra_modules=""):
         % (i, t, b) for i, t, b in MODULES)
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<SYSTEM QLNVERSION="1.2">\n'
             '<SYSTEMINFO ARCH="kestrel7" DEVICE="kc7x325t" HAS_ERRORS="FALSE"/>\n<MODULES>\n'
-            '<MODULE INSTANCE="cpu" MODTYPE="kelvane" IPTYPE="PROCESSOR"><MEMORYMAP>\n%s%s'
-            '</MEMORYMAP></MODULE>\n%s%s</MODULES>\n</SYSTEM>\n'
-            % (ranges, extra_ranges, modules, extra_modules))
+            '<MODULE INSTANCE="cpu" MODTYPE="kelvane" IPTYPE="PROCESSOR"><PARAMETERS>%s'
+            '</PARAMETERS><MEMORYMAP>\n%s%s</MEMORYMAP></MODULE>\n%s%s</MODULES>\n</SYSTEM>\n'
+            % (cpu_parameters, ranges, extra_ranges, modules, extra_modules))
 
 
 def need(*programs):
@@ -153,6 +153,10 @@ class ByType(unittest.TestCase):
                            'IPTYPE="PERIPHERAL"/>'},
          r"header name CPU_WHARF_GPIO_INST_0_BASE stands for both .*(the base of instance 0 "
          r"\(wharf_gpio_0\) of type wharf_gpio|the base of range wharf_gpio_inst_0)"),
+        ({"cpu_parameters": '<PARAMETER NAME="C_WHARF_GPIO_INST_1_SIZE" VALUE="1"/>'},
+         r"header name CPU_WHARF_GPIO_INST_1_SIZE stands for both parameter "
+         r"cpu\.C_WHARF_GPIO_INST_1_SIZE of cpu and the size of instance 1 \(wharf_gpio_1\) "
+         r"of type wharf_gpio of cpu"),
     ]
 
     def test_names_that_collide_are_refused_and_the_default_names_do_not(self):
