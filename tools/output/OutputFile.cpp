@@ -326,5 +326,15 @@ void writeOutputFile(const std::string& path, TextPieces content) {
     file.commit();
 }
 
+void writeOutputFile(const std::string& path, const std::function<void(TextSink&)>& render) {
+    OutputFile file(path);
+    file.beginStaging();
+    TextSink sink([&file](std::string_view piece) { file.append(piece); });
+    render(sink);
+    sink.spill();
+    file.endStaging();
+    file.commit();
+}
+
 }  // namespace Tool
 }  // namespace TarvoHwDb

@@ -12,11 +12,13 @@
 #ifndef TARVOHWDB_TOOLS_OUTPUTFILE_H
 #define TARVOHWDB_TOOLS_OUTPUTFILE_H
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "output/TextPieces.h"
+#include "output/TextSink.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -68,6 +70,9 @@ void requireDistinctOutputs(const std::vector<std::string>& outputs,
 
 // Writes content to path as OutputFile does; ToolError(1) when it cannot be written.
 void writeOutputFile(const std::string& path, TextPieces content);
+// The same for content that render writes into a sink: a file that is replaced gets it in
+// bounded pieces as it comes, never held whole.
+void writeOutputFile(const std::string& path, const std::function<void(TextSink&)>& render);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb
