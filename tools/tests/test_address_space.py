@@ -4,6 +4,7 @@ description: each one succeeds under that limit (prlimit --as), found for check 
 
     test_address_space.py TOOL SOURCE_DIR [unittest arguments]
 """
+import concurrent.futures
 import os
 import shutil
 import subprocess
@@ -60,7 +61,7 @@ class AddressSpace(unittest.TestCase):
         return status, err
 
     def smallest_limit_of_check(self):
-        low, high = 8, 1024  # MiB: check fails under low and succeeds under high
+        low, high = 8, 256  # MiB: check fails under low and succeeds under high
         self.assertEqual(self.run_under(["check", "D"], high), (0, ""))
         while high - low > 1:
             middle = (low + high) // 2
@@ -72,9 +73,12 @@ class AddressSpace(unittest.TestCase):
 
     def test_every_command_within_twice_what_check_needs(self):
         limit = 2 * self.smallest_limit_of_check()
-        for name, args in COMMANDS:
+        # A few at once: each process has its own limit.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            answers = list(pool.map(lambda c: self.run_under(c[1], limit), COMMANDS))
+        for (name, _), answer in zip(COMMANDS, answers):
             with self.subTest(command=name, mib=limit):
-                self.assertEqual(self.run_under(args, limit), (0, ""))
+                self.assertEqual(answer, (0, ""))
 
 
 if __name__ == "__main__":
