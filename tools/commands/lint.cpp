@@ -110,7 +110,7 @@ public:
             if (!settings.apply(w, &problem)) throw ToolError(EXIT_USAGE, problem);
         }
         if (!sarif_.empty() || !writeBaseline_.empty()) requireDistinctOutputs(outputs(), files_);
-        KnownDiagnostics known = readKnown();
+        KnownDiagnostics known = knownDiagnostics();
         const bool sarifToStdout = sarif_ == "-";
         const bool baselineToStdout = writeBaseline_ == "-";
         if (sarifToStdout && baselineToStdout)
@@ -133,10 +133,9 @@ public:
             }
         }
         if (!writeBaseline_.empty())
-            writeOutput(writeBaseline_,
-                        baselineJson(known.unfiltered)
-                                .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-                            "\n");
+            writeOutputFile(writeBaseline_, [&known](TextSink& sink) {
+                writeBaseline(sink, std::move(known.baselineKeys));
+            });
         known.noteWhatIsLeft(all);
         if (streamText && global.pretty) std::cout << summaryLine(all) << "\n";
         if (json_) writeJson(std::cout, lintJson(all), global.pretty);
@@ -154,18 +153,29 @@ private:
     // The baseline and suppressions of this run, and what they took out.
     struct KnownDiagnostics {
         bool wanted = false;  // either was given, or --write-baseline
+        std::string baselinePath, suppressionsPath;
         bool useBaseline = false, useSuppressions = false;
+        bool read = false;
         Baseline baseline;
         Suppressions suppressions;
-        std::vector<FileDiagnostics> unfiltered;  // for --write-baseline: before the baseline
+        std::vector<std::string> baselineKeys;  // for --write-baseline: before the baseline
+
+        // The files, read once the first description's tree is gone (a large baseline and
+        // that tree are never held at once); ToolError(2) when one is no baseline or
+        // suppression file.
+        void readFiles() {
+            read = true;
+            std::string problem;
+            if (useBaseline && !readBaseline(baselinePath, &baseline, &problem))
+                throw ToolError(EXIT_USAGE, "--baseline: " + problem);
+            if (useSuppressions && !readSuppressions(suppressionsPath, &suppressions, &problem))
+                throw ToolError(EXIT_USAGE, "--suppressions: " + problem);
+        }
 
         void take(FileDiagnostics& file, bool keepForBaseline) {
+            if (!read) readFiles();
             if (useSuppressions) applySuppressions(suppressions, file);
-            if (keepForBaseline) {
-                unfiltered.emplace_back();
-                unfiltered.back().file = file.file;
-                unfiltered.back().diagnostics = file.diagnostics;
-            }
+            if (keepForBaseline) addBaselineKeys(file, baselineKeys);
             if (useBaseline) applyBaseline(baseline, file);
         }
         // The entries that held less than they did, as notes on standard error.
@@ -179,14 +189,10 @@ private:
         }
     };
 
-    KnownDiagnostics readKnown() const {
+    KnownDiagnostics knownDiagnostics() const {
         KnownDiagnostics known;
-        std::string problem;
-        if (!baseline_.empty() && !readBaseline(baseline_, &known.baseline, &problem))
-            throw ToolError(EXIT_USAGE, "--baseline: " + problem);
-        if (!suppressions_.empty() &&
-            !readSuppressions(suppressions_, &known.suppressions, &problem))
-            throw ToolError(EXIT_USAGE, "--suppressions: " + problem);
+        known.baselinePath = baseline_;
+        known.suppressionsPath = suppressions_;
         known.useBaseline = !baseline_.empty();
         known.useSuppressions = !suppressions_.empty();
         known.wanted = known.useBaseline || known.useSuppressions || !writeBaseline_.empty();

@@ -19,33 +19,24 @@ using nlohmann::json;
 
 namespace {
 
-const std::size_t MAX_FILE_SIZE = std::size_t(64) << 20;
-
 // A shape error in a document: what is wrong, the entry's number from 1 in front.
 struct BadDocument {
     std::string what;
 };
 
-bool readDocument(const std::string& path, json* out, std::string* problem) {
+bool readDocument(const std::string& path, json* out, std::string* problem,
+                  const json::parser_callback_t& callback) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *problem = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    std::string text;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > MAX_FILE_SIZE) {
-            *problem = path + ": larger than 64 MiB";
-            return false;
-        }
-    }
+    // Read as it is parsed, never held whole; a stream reads only as far as the document goes.
+    *out = json::parse(in, callback, false);
     if (in.bad()) {
         *problem = "cannot read " + path;
         return false;
     }
-    *out = json::parse(text, nullptr, false);
     if (out->is_discarded()) {
         *problem = path + ": not a JSON document";
         return false;
@@ -118,35 +109,39 @@ json subjectJson(const std::string& file, const std::string& check, const Diagno
 
 // What a baseline entry and a diagnostic are matched by, as one text.
 std::string keyOf(const std::string& file, const std::string& check, const DiagnosticSubject& s) {
-    return subjectJson(file, check, s, 0).dump();
+    json entry = subjectJson(file, check, s, 0);
+    entry.erase("count");
+    return entry.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 BaselineEntry entryOf(const json& e) {
     if (!e.is_object()) throw BadDocument{"not a JSON object"};
     onlyKeys(e, {"file", "check", "instances", "ranges", "names", "attribute", "message", "count"});
-    BaselineEntry entry;
-    entry.file = stringOf(e, "file", true);
-    entry.check = stringOf(e, "check", true);
-    entry.subject.instances = stringsOf(e, "instances");
-    entry.subject.names = stringsOf(e, "names");
+    const std::string file = stringOf(e, "file", true);
+    const std::string check = stringOf(e, "check", true);
+    DiagnosticSubject subject;
+    subject.instances = stringsOf(e, "instances");
+    subject.names = stringsOf(e, "names");
     const json& ranges = member(e, "ranges");
     if (!ranges.is_array()) throw BadDocument{"no ranges (a list)"};
     for (const json& r : ranges) {
         if (!r.is_object()) throw BadDocument{"a range is not a JSON object"};
         onlyKeys(r, {"map", "module", "range"});
-        entry.subject.ranges.push_back(
+        subject.ranges.push_back(
             {stringOf(r, "map", true), stringOf(r, "module", true), stringOf(r, "range", true)});
     }
-    entry.subject.attribute = stringOf(e, "attribute", false);
-    entry.subject.unplaced = stringOf(e, "message", false);
+    subject.attribute = stringOf(e, "attribute", false);
+    subject.unplaced = stringOf(e, "message", false);
     const json& count = member(e, "count");
     if (!count.is_number_unsigned() || count.get<std::uint64_t>() == 0)
         throw BadDocument{"count is not a number from 1"};
+    BaselineEntry entry;
     entry.count = count.get<std::size_t>();
     // Sorted as the tool writes them, so a hand-edited entry matches as well.
-    sortUnique(entry.subject.instances);
-    sortUnique(entry.subject.ranges);
-    sortUnique(entry.subject.names);
+    sortUnique(subject.instances);
+    sortUnique(subject.ranges);
+    sortUnique(subject.names);
+    entry.key = keyOf(file, check, subject);
     return entry;
 }
 
@@ -185,18 +180,25 @@ bool linted(const std::vector<FileDiagnostics>& files, const std::string& file) 
                        [&file](const FileDiagnostics& f) { return f.file == file; });
 }
 
+// The entries under key of the document at path, each parsed alone as the document is read
+// (a large design's baseline holds tens of thousands: their tree is never built whole).
 template <class Parse, class Entry>
 bool readEntries(const std::string& path, const char* key, Parse parse, std::vector<Entry>* out,
                  std::string* problem) {
     json document;
-    if (!readDocument(path, &document, problem)) return false;
     std::size_t number = 0;
+    bool inEntries = false;
+    const json::parser_callback_t take = [&](int depth, json::parse_event_t event, json& parsed) {
+        if (depth == 1 && event == json::parse_event_t::key) inEntries = parsed == key;
+        if (depth != 2 || event != json::parse_event_t::object_end || !inEntries) return true;
+        ++number;
+        out->push_back(parse(parsed));
+        return false;  // taken: not kept in the document
+    };
     try {
-        const json& entries = entriesOf(document, key);
-        for (const json& e : entries) {
-            ++number;
-            out->push_back(parse(e));
-        }
+        if (!readDocument(path, &document, problem, take)) return false;
+        number = 0;
+        entriesOf(document, key);
     } catch (const BadDocument& bad) {
         *problem =
             path + ": " + (number ? "entry " + std::to_string(number) + ": " : "") + bad.what;
@@ -212,31 +214,44 @@ bool readBaseline(const std::string& path, Baseline* out, std::string* problem) 
     return readEntries(path, "entries", entryOf, &out->entries, problem);
 }
 
-json baselineJson(const std::vector<FileDiagnostics>& files) {
+void addBaselineKeys(const FileDiagnostics& file, std::vector<std::string>& keys) {
+    for (const Diagnostic& d : file.diagnostics)
+        keys.push_back(file.file + '\0' + d.check + '\0' + keyOf(file.file, d.check, d.subject));
+}
+
+void writeBaseline(TextSink& sink, std::vector<std::string> keys) {
     // One entry per file, check and subject, counted; ordered by file, check, then the rest.
-    std::map<std::string, json> entries;
-    std::map<std::string, std::size_t> counts;
-    for (const FileDiagnostics& f : files)
-        for (const Diagnostic& d : f.diagnostics) {
-            json entry = subjectJson(f.file, d.check, d.subject, 0);
-            const std::string key = f.file + '\n' + d.check + '\n' + entry.dump();
-            ++counts[key];
-            entries.emplace(key, std::move(entry));
+    std::sort(keys.begin(), keys.end());
+    sink.text() += "{\n  \"entries\": [";
+    bool first = true;
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t same = i + 1;
+        while (same < keys.size() && keys[same] == keys[i]) ++same;
+        const std::size_t text = keys[i].find('\0', keys[i].find('\0') + 1) + 1;
+        json entry =
+            json::parse(keys[i].begin() + static_cast<std::ptrdiff_t>(text), keys[i].end());
+        entry["count"] = same - i;
+        std::string& out = sink.text();
+        out += first ? "\n    " : ",\n    ";
+        first = false;
+        // The entry's own dump, indented where the whole document's dump would put it.
+        for (char c : entry.dump(2, ' ', false, json::error_handler_t::replace)) {
+            out += c;
+            if (c == '\n') out += "    ";
         }
-    json list = json::array();
-    for (auto& e : entries) {
-        e.second["count"] = counts[e.first];
-        list.push_back(std::move(e.second));
+        sink.spillIfFull();
+        i = same;
     }
-    return {{"schema_version", 1}, {"entries", list}};
+    sink.text() += first ? "],\n" : "\n  ],\n";
+    sink.text() += "  \"schema_version\": 1\n}\n";
+    sink.spill();
 }
 
 void applyBaseline(Baseline& baseline, FileDiagnostics& file) {
     // The entries by their key, once per baseline: a large design's baseline holds thousands.
     if (baseline.byKey.empty())
         for (std::size_t i = 0; i < baseline.entries.size(); ++i) {
-            const BaselineEntry& e = baseline.entries[i];
-            baseline.byKey[keyOf(e.file, e.check, e.subject)].push_back(i);
+            baseline.byKey[baseline.entries[i].key].push_back(i);
         }
     std::vector<Diagnostic> kept;
     for (Diagnostic& d : file.diagnostics) {
@@ -261,14 +276,20 @@ std::vector<std::string> staleBaselineNotes(const Baseline& baseline,
     std::vector<std::string> notes;
     for (std::size_t i = 0; i < baseline.entries.size(); ++i) {
         const BaselineEntry& e = baseline.entries[i];
-        if (e.matched == e.count || !linted(files, e.file)) continue;
+        if (e.matched == e.count) continue;
+        const json key = json::parse(e.key);
+        const std::string file = key["file"].get<std::string>();
+        if (!linted(files, file)) continue;
         const std::string found = e.matched == 0
                                       ? "matches no diagnostic now"
                                       : "matches " + std::to_string(e.matched) + " of its " +
                                             std::to_string(e.count) + " diagnostics now";
         notes.push_back(baseline.path + ": note: entry " + std::to_string(i + 1) + " (" +
-                        describe(e.check, e.subject.instances, e.subject.names, e.file) + ") " +
-                        found + "; it is fixed and can go (--write-baseline writes it anew)");
+                        describe(key["check"].get<std::string>(),
+                                 key["instances"].get<std::vector<std::string> >(),
+                                 key["names"].get<std::vector<std::string> >(), file) +
+                        ") " + found +
+                        "; it is fixed and can go (--write-baseline writes it anew)");
     }
     return notes;
 }

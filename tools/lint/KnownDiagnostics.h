@@ -8,10 +8,12 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "lint/Diagnostic.h"
+#include "output/TextSink.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -19,9 +21,9 @@ namespace Tool {
 // ---- Baselines ------------------------------------------------------------------------------
 
 struct BaselineEntry {
-    std::string file;  // as lint names it in messages
-    std::string check;
-    DiagnosticSubject subject;
+    // What it is matched by: its file, check and subject as one text (a compact JSON object),
+    // all a large baseline keeps of each entry.
+    std::string key;
     std::size_t count = 1;    // how many such diagnostics it holds
     std::size_t matched = 0;  // how many this run found
 };
@@ -29,15 +31,18 @@ struct BaselineEntry {
 struct Baseline {
     std::string path;  // where it was read from, for the notes
     std::vector<BaselineEntry> entries;
-    std::unordered_map<std::string, std::vector<std::size_t> > byKey;  // filled by applyBaseline
+    // The entries by key (views of their keys), filled by applyBaseline.
+    std::unordered_map<std::string_view, std::vector<std::size_t> > byKey;
 };
 
 // The baseline at path; false, with why in *problem ("PATH: entry 3: no check"), when it cannot
 // be read or is not one.
 bool readBaseline(const std::string& path, Baseline* out, std::string* problem);
-// The baseline that holds every diagnostic of files, entries sorted so that the same
-// diagnostics always give the same bytes.
-nlohmann::json baselineJson(const std::vector<FileDiagnostics>& files);
+// Adds to keys what each diagnostic of file is matched by, for writeBaseline.
+void addBaselineKeys(const FileDiagnostics& file, std::vector<std::string>& keys);
+// The baseline that holds the diagnostics of keys, entries sorted so that the same diagnostics
+// always give the same bytes (those of the document's indented dump), written entry by entry.
+void writeBaseline(TextSink& sink, std::vector<std::string> keys);
 // Takes out of file.diagnostics those the baseline holds, each entry up to its count.
 void applyBaseline(Baseline& baseline, FileDiagnostics& file);
 // A note for each entry of one of files that this run found fewer times than it holds: the

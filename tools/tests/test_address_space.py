@@ -33,6 +33,9 @@ COMMANDS = [
     ("gen --json-out", ["gen", "D", "--json-out", "OUT/a.json"]),
     ("gen, every output", ["gen", "D", "--header", "OUT/a.h", "--linker", "OUT/a.ld",
                            "--json-out", "OUT/a.json", "--depfile", "OUT/a.d"]),
+    ("where", ["where", "D", "0x40000000", "0x40010000", "--json"]),
+    ("lint --write-baseline", ["lint", "D", "--write-baseline", "OUT/b.json"]),
+    ("lint --baseline", ["lint", "D", "--baseline", "B"]),
 ]
 
 
@@ -47,6 +50,10 @@ class AddressSpace(unittest.TestCase):
         subprocess.run(["/usr/bin/python3", os.path.join(toolrun.SOURCE, "bench",
                                                          "gen_description.py"),
                         "--modules", str(MODULES), "-o", cls.design], check=True, timeout=120)
+        # The baseline of every diagnostic of the design, for lint --baseline.
+        cls.baseline = os.path.join(cls.folder, "baseline.json")
+        subprocess.run([toolrun.TOOL, "lint", cls.design, "--write-baseline", cls.baseline],
+                       check=True, timeout=120, capture_output=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -55,7 +62,8 @@ class AddressSpace(unittest.TestCase):
     def run_under(self, args, mib):
         """(status, stderr) of the tool with args under an address space of mib MiB."""
         out = tempfile.mkdtemp(dir=self.folder)
-        args = [self.design if a == "D" else a.replace("OUT/", out + "/") for a in args]
+        named = {"D": self.design, "B": self.baseline}
+        args = [named.get(a, a.replace("OUT/", out + "/")) for a in args]
         status, _, err = limits.run_limited([toolrun.TOOL, *args], out, address_space_mib=mib)
         shutil.rmtree(out)
         return status, err
