@@ -65,7 +65,7 @@ struct HeaderSection {
 // when the module has none there.
 struct HeaderNote {
     enum Kind : std::uint8_t { BEHIND_BRIDGE, PASSED_OVER };
-    static const std::uint32_t NO_SECTION = 0xFFFFFFFFu;
+    static constexpr std::uint32_t NO_SECTION = 0xFFFFFFFFu;
     std::uint32_t section = NO_SECTION;  // index into the block's sections
     std::uint32_t item = 0;  // BEHIND_BRIDGE: into the processor's map.ranges; PASSED_OVER: into
                              // its map.passedOver
