@@ -86,9 +86,8 @@ private:
 
     // The notes of a module's section, below its title (none for the FPGA's).
     void writeSectionNotes(const HeaderBlock& block, const HeaderSection& section) {
-        const HeaderSection* first = block.sections.data();
-        if (&section < first || &section >= first + block.sections.size()) return;
-        const std::uint32_t index = static_cast<std::uint32_t>(&section - first);
+        if (&section == &block.fpga) return;
+        const std::uint32_t index = static_cast<std::uint32_t>(&section - block.sections.data());
         auto n = std::lower_bound(
             block.notes.begin(), block.notes.end(), index,
             [](const HeaderNote& note, std::uint32_t s) { return note.section < s; });
