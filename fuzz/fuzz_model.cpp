@@ -219,7 +219,10 @@ void checkGen(const LoadResult& loaded, const std::string& path,
                    message.find(" is no C identifier ") != std::string::npos);
         return;
     }
-    checkHeaderValues(loaded, model, plan, joined(renderCHeaderPieces(plan)));
+    std::string header;
+    StringSink sink(header);
+    writeCHeader(plan, sink);
+    checkHeaderValues(loaded, model, plan, header);
 }
 
 }  // namespace
