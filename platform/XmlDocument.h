@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/MemoryAdvice.h"
 #include "platform/NameTable.h"
 #include "platform/XmlIndex.h"
 #include "platform/XmlQuery.h"
@@ -89,10 +90,11 @@ public:
     }
     const char* attrValue(std::uint32_t a) const { return m_arena.data() + a + HEADER_BYTES; }
     std::uint32_t nextAttr(std::uint32_t a) const {
+        return a + HEADER_BYTES + static_cast<std::uint32_t>(attrLength(a)) + 1;
+    }
+    std::size_t attrLength(std::uint32_t a) const {  // of the value, without its NUL
         const unsigned char shortLength = static_cast<unsigned char>(m_arena[a + NAME_BYTES]);
-        const std::size_t length =
-            shortLength < LONG_VALUE ? shortLength : std::strlen(attrValue(a));
-        return a + HEADER_BYTES + static_cast<std::uint32_t>(length) + 1;
+        return shortLength < LONG_VALUE ? shortLength : std::strlen(attrValue(a));
     }
     // The value of attribute id name on element e, or null. Inline: index probes and path
     // steps call it for every candidate.
@@ -159,9 +161,33 @@ public:
     // The document element, for the shared pointer that hands out the finished tree.
     XmlElement& documentElement() { return m_elements.front(); }
 
+    // ---- Joining, for XmlReader's read in pieces: this tree is the first piece ----
+    // A later piece is read inside its parents, the document element and the element whose
+    // children the pieces split; its elements name them by these markers.
+    static const std::uint32_t CONTEXT_OUTER = NONE - 2;
+    static const std::uint32_t CONTEXT_INNER = NONE - 1;
+    // Where a piece goes in the joined tree, and how its names and parents become this tree's.
+    struct PieceJoin {
+        std::uint32_t elementBase = 0;       // this tree's index of the piece's first element
+        std::uint32_t arenaBase = 0;         // where its attributes start in this tree's arena
+        std::uint32_t occurrenceBase = 0;    // its first indexed attribute's place in the index
+        std::vector<std::uint32_t> names;    // by the piece's name id: this tree's
+        std::uint32_t outer = 0, inner = 0;  // this tree's elements behind the context markers
+    };
+    std::size_t arenaBytes() const { return m_arena.size(); }
+    // Sizes the arrays for the joined tree, the new room unset until joinPiece fills it.
+    void sizeForPieces(std::size_t elements, std::size_t arenaBytes, std::size_t occurrences,
+                       std::size_t textBytes);
+    // Copies piece into its place, giving back the piece's pages as it goes. Pieces may be
+    // joined at once from several threads: each writes only its own places.
+    void joinPiece(XmlDocument& piece, const PieceJoin& join);
+    // The subtree of e ends before element end (for the context elements, which the last
+    // piece closes).
+    void setSubtreeEnd(std::uint32_t e, std::uint32_t end) { m_elements[e].m_end = end; }
+
 private:
     NameTable m_names;
-    std::vector<XmlElement> m_elements;
+    std::vector<XmlElement, UnsetOnResize<XmlElement> > m_elements;
     // The attributes: per attribute its interned name (NAME_BYTES, native order, unaligned),
     // its value's length in one byte (LONG_VALUE for any from LONG_VALUE on) and its value with
     // a NUL, so that reading one attribute touches one place, passing over one costs no scan of
@@ -169,7 +195,7 @@ private:
     static const std::uint32_t NAME_BYTES = sizeof(std::uint32_t);
     static const std::uint32_t HEADER_BYTES = NAME_BYTES + 1;
     static const unsigned char LONG_VALUE = 0xFF;
-    std::vector<char> m_arena;
+    std::vector<char, UnsetOnResize<char> > m_arena;
     std::size_t m_textBytes = 0;  // the values' share of the arena, NULs included
     XmlIndex m_index;
 };
