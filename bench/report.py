@@ -10,7 +10,8 @@ import subprocess
 
 LOADERS = [("read", "bytes read (floor)"), ("expat", "bare expat parse"),
            ("pugixml", "pugixml load_file"), ("libxml2", "libxml2 xmlReadFile"),
-           ("tarvohwdb", "TarvoHwDb CreateHwDb")]
+           ("tarvohwdb", "TarvoHwDb CreateHwDb"),
+           ("tarvohwdb-4", "TarvoHwDb CreateHwDb, 4 threads")]
 WILDCARD = ["GetParameterStrValue(*,C_BASEADDR)", "GetComponentType(*)", "HasComponent(*)"]
 SHARED_SIZES = [10000, 40000]
 SHARED_CALLS = [("shared", "GetDebugConnectedProcessors(jtag_bus)"),
@@ -307,6 +308,14 @@ class Report:
                 if ours and n in (10000, 100000):
                     r = ours["peak_kib"] * 1024 / ours["bytes"]
                     self.check("peak memory ≤ 1.4× file, %s" % label, fmt_x(r), "1.4×", r <= 1.4)
+                pieces = self.rss.get((label, "tarvohwdb-4"))
+                if pieces and expat and n in (10000, 100000):
+                    r = pieces["seconds"] / expat["seconds"]
+                    self.check("load on 4 threads ≤ 0.35× bare expat, %s" % label, fmt_x(r),
+                               "0.35×", r <= 0.35)
+                    r = pieces["peak_kib"] * 1024 / pieces["bytes"]
+                    self.check("peak memory on 4 threads ≤ 1.4× file, %s" % label, fmt_x(r),
+                               "1.4×", r <= 1.4)
 
     def query_section(self):
         self.w()

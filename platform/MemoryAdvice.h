@@ -20,8 +20,8 @@ void preferHugePages(const void* data, std::size_t bytes);
 // given back.
 void releaseRoomPastEnd(const void* data, std::size_t used, std::size_t capacity);
 
-// The pages wholly inside [data + from, data + to) are given back: their contents are no longer
-// needed (a piece of a tree read in parallel, once joined into the whole).
+// The pages wholly inside [data + from, data + to) are given back: their contents are no
+// longer needed (a piece of a tree read in parallel, once joined into the whole).
 void releaseWholePages(const void* data, std::size_t from, std::size_t to);
 
 // An allocator whose resize leaves new elements of trivial types unset: a tree joined from pieces

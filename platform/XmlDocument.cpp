@@ -73,9 +73,10 @@ XmlElementList XmlElement::getChildren() const {
 
 // Rough shares of a typical description; reserved memory that stays unused costs no resident
 // pages.
-void XmlDocument::reserveFor(std::size_t expectedBytes, bool indexed) {
+void XmlDocument::reserveFor(std::size_t expectedBytes, bool indexed, bool lasting) {
     m_elements.reserve(expectedBytes / 48 + 16);
     m_arena.reserve(expectedBytes / 2 + expectedBytes / 4 + 64);
+    if (!lasting) return;  // a piece's pages are given back one by one as it is joined
     preferHugePages(m_elements);
     preferHugePages(m_arena);
     if (indexed) m_index.reserve(expectedBytes / 48 + 16);
@@ -112,7 +113,7 @@ std::uint32_t parentInJoin(std::uint32_t parent, const XmlDocument::PieceJoin& j
 // joined tree's peak is the whole tree and a few blocks, never two trees.
 void XmlDocument::joinPiece(XmlDocument& piece, const PieceJoin& join) {
     const std::uint32_t count = piece.elementCount();
-    const std::uint32_t BLOCK = 1u << 16;
+    const std::uint32_t BLOCK = 1u << 13;
     std::uint32_t place = join.occurrenceBase;
     for (std::uint32_t b = 0; b < count; b += BLOCK) {
         const std::uint32_t e = count - b < BLOCK ? count : b + BLOCK;

@@ -107,8 +107,9 @@ public:
     const XmlIndex& index() const { return m_index; }
 
     // ---- Building, for XmlReader only: the tree grows in document order ----
-    // Reserves room for a document of about expectedBytes; with indexed, for its index too.
-    void reserveFor(std::size_t expectedBytes, bool indexed);
+    // Reserves room for a document of about expectedBytes; with indexed, for its index too; in
+    // huge pages unless the tree is a piece that will not last.
+    void reserveFor(std::size_t expectedBytes, bool indexed, bool lasting = true);
     std::uint32_t internName(const char* text, std::size_t length) {
         return m_names.intern(text, length);
     }
@@ -178,6 +179,11 @@ public:
     // Sizes the arrays for the joined tree, the new room unset until joinPiece fills it.
     void sizeForPieces(std::size_t elements, std::size_t arenaBytes, std::size_t occurrences,
                        std::size_t textBytes);
+    // Gives back the room reserved past what the tree holds (a piece's, before its join).
+    void releaseUnusedRoom() const {
+        releaseRoomPastEnd(m_elements);
+        releaseRoomPastEnd(m_arena);
+    }
     // Copies piece into its place, giving back the piece's pages as it goes. Pieces may be
     // joined at once from several threads: each writes only its own places.
     void joinPiece(XmlDocument& piece, const PieceJoin& join);

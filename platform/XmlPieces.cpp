@@ -25,6 +25,10 @@
 
 #include "platform/XmlTreeBuilder.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace TarvoHwDb {
 
 namespace {
@@ -140,6 +144,24 @@ Survey surveyStart(const XmlPieceSource& source) {
 
 // ---- The split points --------------------------------------------------------------------------
 
+// The first '>', '"' or '\'' in [p, end), or end: sixteen bytes a step where the processor
+// compares them at once.
+const char* tagDelimiter(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i close = _mm_set1_epi8('>'), dq = _mm_set1_epi8('"'), sq = _mm_set1_epi8('\'');
+    for (; end - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, close),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, dq), _mm_cmpeq_epi8(bytes, sq)));
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    while (p < end && *p != '>' && *p != '"' && *p != '\'') ++p;
+    return p;
+}
+
 // Scans markup for the split points: start tags at depth 2, relative to the document element.
 class SplitScan {
 public:
@@ -204,7 +226,7 @@ private:
     const char* startTagEnd(const char* p, const char* end, std::size_t at) {
         const char* q = p + 1;
         for (;;) {
-            while (q < end && *q != '>' && *q != '"' && *q != '\'') ++q;
+            q = tagDelimiter(q, end);
             if (q == end) return nullptr;
             if (*q == '>') break;
             const char* close = static_cast<const char*>(
@@ -329,6 +351,8 @@ bool parsePiece(Piece& piece, const XmlPieceSource& source, const Context& conte
 void runPiece(Piece& piece, const XmlPieceSource& source, const Context& context) noexcept {
     try {
         piece.parsed = parsePiece(piece, source, context);
+        // Until the join, the piece holds only what it read.
+        if (!piece.frame.first) piece.builder->document().releaseUnusedRoom();
     } catch (...) {
         piece.parsed = false;
     }
