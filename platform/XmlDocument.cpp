@@ -12,6 +12,7 @@ const std::uint32_t XmlDocument::HEADER_BYTES;
 const unsigned char XmlDocument::LONG_VALUE;
 const std::uint32_t XmlDocument::CONTEXT_OUTER;
 const std::uint32_t XmlDocument::CONTEXT_INNER;
+const std::uint32_t XmlDocument::JOIN_BLOCK;
 
 // ---- XmlElement -----------------------------------------------------------------------------
 
@@ -109,16 +110,22 @@ std::uint32_t parentInJoin(std::uint32_t parent, const XmlDocument::PieceJoin& j
 
 }  // namespace
 
-// Block by block, so that what was copied is given back before the next block is touched: the
-// joined tree's peak is the whole tree and a few blocks, never two trees.
-void XmlDocument::joinPiece(XmlDocument& piece, const PieceJoin& join) {
+// Block by block, so that what was copied is given back before the next block is touched; and
+// one array at a time over all pieces, so that the room the threads' huge pages hold ahead of
+// what they wrote adds to the peak for one array only: the joined tree peaks where the tree read
+// whole does.
+void XmlDocument::joinPiece(XmlDocument& piece, const PieceJoin& join, JoinStep step) {
+    switch (step) {
+        case JoinStep::elements: joinElements(piece, join); break;
+        case JoinStep::attributes: joinAttributes(piece, join); break;
+        case JoinStep::index: indexPiece(piece.elementCount(), join); break;
+    }
+}
+
+void XmlDocument::joinElements(XmlDocument& piece, const PieceJoin& join) {
     const std::uint32_t count = piece.elementCount();
-    const std::uint32_t BLOCK = 1u << 13;
-    std::uint32_t place = join.occurrenceBase;
-    for (std::uint32_t b = 0; b < count; b += BLOCK) {
-        const std::uint32_t e = count - b < BLOCK ? count : b + BLOCK;
-        const std::uint32_t from = piece.attrBegin(b), to = piece.attrEnd(e - 1);
-        std::memcpy(m_arena.data() + join.arenaBase + from, piece.m_arena.data() + from, to - from);
+    for (std::uint32_t b = 0; b < count; b += JOIN_BLOCK) {
+        const std::uint32_t e = count - b < JOIN_BLOCK ? count : b + JOIN_BLOCK;
         for (std::uint32_t i = b; i < e; ++i) {
             const XmlElement& source = piece.m_elements[i];
             XmlElement& target = m_elements[join.elementBase + i];
@@ -127,19 +134,37 @@ void XmlDocument::joinPiece(XmlDocument& piece, const PieceJoin& join) {
             target.m_firstAttr = source.m_firstAttr + join.arenaBase;
             target.m_end = source.m_end + join.elementBase;
             target.m_parent = parentInJoin(source.m_parent, join);
-            for (std::uint32_t a = piece.attrBegin(i), end = piece.attrEnd(i); a != end;
-                 a = piece.nextAttr(a)) {
-                const std::uint32_t name = join.names[piece.attrName(a)];
-                const std::uint32_t at = a + join.arenaBase;
-                std::memcpy(m_arena.data() + at, &name, NAME_BYTES);
-                if (m_index.isIndexed(name))
-                    m_index.setOccurrence(place++, join.elementBase + i, target.m_parent,
-                                          target.m_name, name, attrValue(at), attrLength(at));
-            }
         }
         releaseWholePages(piece.m_elements.data(), b * sizeof(XmlElement), e * sizeof(XmlElement));
-        releaseWholePages(piece.m_arena.data(), from, to);
     }
+}
+
+void XmlDocument::joinAttributes(XmlDocument& piece, const PieceJoin& join) {
+    const std::uint32_t size = static_cast<std::uint32_t>(piece.m_arena.size());
+    const std::uint32_t BYTES = JOIN_BLOCK * 32;
+    std::uint32_t a = 0;  // the next attribute to rename, in the piece's offsets
+    for (std::uint32_t from = 0; from < size;) {
+        const std::uint32_t to = size - from < BYTES ? size : from + BYTES;
+        std::memcpy(m_arena.data() + join.arenaBase + from, piece.m_arena.data() + from, to - from);
+        // Every attribute whose header the block holds whole takes this tree's name id.
+        for (; a + HEADER_BYTES <= to; a = piece.nextAttr(a)) {
+            const std::uint32_t name = join.names[piece.attrName(a)];
+            std::memcpy(m_arena.data() + join.arenaBase + a, &name, NAME_BYTES);
+        }
+        releaseWholePages(piece.m_arena.data(), from, a < to ? a : to);
+        from = to;
+    }
+}
+
+void XmlDocument::indexPiece(std::uint32_t count, const PieceJoin& join) {
+    std::uint32_t place = join.occurrenceBase;
+    for (std::uint32_t e = join.elementBase, end = join.elementBase + count; e < end; ++e)
+        for (std::uint32_t a = attrBegin(e), last = attrEnd(e); a != last; a = nextAttr(a)) {
+            const std::uint32_t name = attrName(a);
+            if (m_index.isIndexed(name))
+                m_index.setOccurrence(place++, e, m_elements[e].m_parent, m_elements[e].m_name,
+                                      name, attrValue(a), attrLength(a));
+        }
 }
 
 }  // namespace TarvoHwDb

@@ -146,8 +146,11 @@ public:
         char header[HEADER_BYTES];
         std::memcpy(header, &name, NAME_BYTES);
         header[NAME_BYTES] = static_cast<char>(length < LONG_VALUE ? length : LONG_VALUE);
-        m_arena.insert(m_arena.end(), header, header + HEADER_BYTES);
-        m_arena.insert(m_arena.end(), value, value + length + 1);
+        const std::size_t at = m_arena.size();
+        m_arena.resize(at + HEADER_BYTES + length + 1);
+        char* place = m_arena.data() + at;
+        std::memcpy(place, header, HEADER_BYTES);
+        std::memcpy(place + HEADER_BYTES, value, length + 1);
         m_textBytes += length + 1;
         if (m_index.isIndexed(name)) {
             const XmlElement& e = m_elements[element];
@@ -184,14 +187,22 @@ public:
         releaseRoomPastEnd(m_elements);
         releaseRoomPastEnd(m_arena);
     }
-    // Copies piece into its place, giving back the piece's pages as it goes. Pieces may be
-    // joined at once from several threads: each writes only its own places.
-    void joinPiece(XmlDocument& piece, const PieceJoin& join);
+    // Copies piece into its place, giving back the piece's pages as it goes, in three steps
+    // taken one after the other for all pieces: the elements, then the attributes (both from
+    // the piece), then the index's occurrences (from this tree). Pieces may be joined at once
+    // from several threads: each writes only its own places.
+    enum class JoinStep { elements, attributes, index };
+    void joinPiece(XmlDocument& piece, const PieceJoin& join, JoinStep step);
     // The subtree of e ends before element end (for the context elements, which the last
     // piece closes).
     void setSubtreeEnd(std::uint32_t e, std::uint32_t end) { m_elements[e].m_end = end; }
 
 private:
+    void joinElements(XmlDocument& piece, const PieceJoin& join);
+    void joinAttributes(XmlDocument& piece, const PieceJoin& join);
+    void indexPiece(std::uint32_t count, const PieceJoin& join);
+    static const std::uint32_t JOIN_BLOCK = 1u << 13;  // elements
+
     NameTable m_names;
     std::vector<XmlElement, UnsetOnResize<XmlElement> > m_elements;
     // The attributes: per attribute its interned name (NAME_BYTES, native order, unaligned),

@@ -142,6 +142,27 @@ Survey surveyStart(const XmlPieceSource& source) {
     return surveyor.survey;
 }
 
+// Runs work(i) for every i of [0, count): on threads of their own when allowed, the first and
+// any whose thread cannot start on the caller's.
+template <class Work>
+void runAll(std::size_t count, bool onThreads, Work work) {
+    std::vector<std::thread> threads;
+    std::vector<std::size_t> onCaller(1, 0);
+    for (std::size_t i = 1; i < count; ++i) {
+        if (onThreads) {
+            try {
+                threads.emplace_back([&work, i] { work(i); });
+                continue;
+            } catch (const std::system_error&) {
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        onCaller.push_back(i);
+    }
+    for (std::size_t i : onCaller) work(i);
+    for (std::thread& t : threads) t.join();
+}
+
 // ---- The split points --------------------------------------------------------------------------
 
 // The first '>', '"' or '\'' in [p, end), or end: sixteen bytes a step where the processor
@@ -162,12 +183,31 @@ const char* tagDelimiter(const char* p, const char* end) {
     return p;
 }
 
-// Scans markup for the split points: start tags at depth 2, relative to the document element.
-class SplitScan {
+// What a scan of a stretch of the document saw: where its tokens begin and end, how deep each
+// start tag and end tag stood, relative to the depth at the stretch's first token (0).
+struct Stretch {
+    static const int DEPTHS = 64;  // relative depths -32 .. 31 are kept
+    static const std::size_t NONE = ~std::size_t(0);
+    std::size_t firstToken = NONE;  // the "<" the scan began at
+    std::size_t resync = NONE;      // the first "<" at or past the stretch's end, after its markup
+    int net = 0;                    // the depth at resync
+    bool stopped = false;           // met what it cannot pass over, or a token past the carry limit
+    std::size_t firstStart[DEPTHS];  // the first start tag at each depth before it
+    std::size_t firstDrop[DEPTHS];   // the first end tag that leaves the depth at each value
+    Stretch() {
+        for (int i = 0; i < DEPTHS; ++i) firstStart[i] = firstDrop[i] = NONE;
+    }
+    static int slot(int depth) { return depth + DEPTHS / 2; }
+    static bool kept(int depth) { return depth >= -DEPTHS / 2 && depth < DEPTHS / 2; }
+};
+
+// Scans markup from a "<" in content: knows comments, CDATA sections, processing instructions
+// and attribute values, and records into a Stretch. Stops at the first "<" at or past limit.
+class MarkupScan {
 public:
-    SplitScan(std::vector<std::size_t> targets) : m_targets(std::move(targets)) {}
-    bool done() const { return m_done || m_next == m_targets.size(); }
-    std::vector<std::size_t>& splits() { return m_splits; }
+    MarkupScan(Stretch& seen, std::size_t limit) : m_seen(seen), m_limit(limit) {}
+    bool done() const { return m_seen.stopped || m_seen.resync != Stretch::NONE; }
+    void stop() { m_seen.stopped = true; }
 
     // Scans text, the document's bytes from offset base; returns how many it consumed: all but
     // a token that goes on past the end of text.
@@ -177,7 +217,14 @@ public:
         while (!done()) {
             p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
             if (!p) return length;
-            const char* after = markupEnd(p, end, base + static_cast<std::size_t>(p - text));
+            const std::size_t at = base + static_cast<std::size_t>(p - text);
+            if (m_seen.firstToken == Stretch::NONE) m_seen.firstToken = at;
+            if (at >= m_limit) {
+                m_seen.resync = at;
+                m_seen.net = m_depth;
+                return static_cast<std::size_t>(p - text);
+            }
+            const char* after = markupEnd(p, end, at);
             if (!after) return static_cast<std::size_t>(p - text);
             p = after;
         }
@@ -209,7 +256,7 @@ private:
                 const char* close = static_cast<const char*>(
                     std::memchr(p, '>', static_cast<std::size_t>(end - p)));
                 if (!close) return nullptr;
-                if (--m_depth < 2) m_done = true;  // the element of the split points ended
+                note(m_seen.firstDrop, --m_depth, at);
                 return close + 1;
             }
             case '?': return find(p + 2, end, "?>");
@@ -217,7 +264,7 @@ private:
                 if (startsWith(p, end, "<!--")) return find(p + 4, end, "-->");
                 if (startsWith(p, end, "<![CDATA[")) return find(p + 9, end, "]]>");
                 if (end - p < 9) return nullptr;
-                m_done = true;  // nothing else may stand in content
+                stop();  // nothing else may stand in content
                 return end;
             default: return startTagEnd(p, end, at);
         }
@@ -234,52 +281,112 @@ private:
             if (!close) return nullptr;
             q = close + 1;
         }
-        if (m_depth == 2 && at >= m_targets[m_next]) {
-            m_splits.push_back(at);
-            ++m_next;
-        }
+        note(m_seen.firstStart, m_depth, at);
         if (q[-1] != '/') ++m_depth;
         return q + 1;
     }
 
-    std::vector<std::size_t> m_targets;
-    std::vector<std::size_t> m_splits;
-    std::size_t m_next = 0;
-    int m_depth = 2;  // inside the element of the split points, as the scan begins
-    bool m_done = false;
-};
-
-std::vector<std::size_t> targetsFor(std::size_t size, std::size_t from, unsigned pieces) {
-    std::vector<std::size_t> targets;
-    for (unsigned j = 1; j < pieces; ++j) {
-        const std::size_t t =
-            static_cast<std::size_t>(static_cast<unsigned long long>(size) * j / pieces);
-        targets.push_back(t > from ? t : from + 1);
+    static void note(std::size_t* first, int depth, std::size_t at) {
+        if (Stretch::kept(depth) && first[Stretch::slot(depth)] == Stretch::NONE)
+            first[Stretch::slot(depth)] = at;
     }
-    return targets;
-}
+
+    Stretch& m_seen;
+    const std::size_t m_limit;
+    int m_depth = 0;
+};
 
 const std::size_t SCAN_CHUNK = 1 << 20;
 const std::size_t SCAN_CARRY_LIMIT = 16 << 20;  // a longer token ends the scan
 
-// The split points of a document in a file, read in chunks.
-std::vector<std::size_t> scanFile(const XmlPieceSource& source, std::size_t from, unsigned pieces) {
-    SplitScan scan(targetsFor(source.size, from, pieces));
-    std::string buffer;
-    std::size_t base = from, held = 0;
-    while (!scan.done() && base + held < source.size) {
-        const std::size_t want =
-            source.size - base - held < SCAN_CHUNK ? source.size - base - held : SCAN_CHUNK;
-        buffer.resize(held + want);
-        if (!readAt(source, base + held, &buffer[held], want)) break;
-        held += want;
-        const std::size_t used = scan.scan(buffer.data(), held, base);
-        buffer.erase(0, used);
-        base += used;
-        held -= used;
-        if (held > SCAN_CARRY_LIMIT) break;
+// Scans the source from the first "<" at or past start up to the first "<" at or past limit.
+Stretch scanStretch(const XmlPieceSource& source, std::size_t start, std::size_t limit) {
+    Stretch seen;
+    MarkupScan scan(seen, limit);
+    if (source.data) {
+        if (start < source.size) scan.scan(source.data + start, source.size - start, start);
+    } else {
+        std::string buffer;
+        std::size_t base = start, held = 0;
+        while (!scan.done() && base + held < source.size) {
+            const std::size_t want =
+                source.size - base - held < SCAN_CHUNK ? source.size - base - held : SCAN_CHUNK;
+            buffer.resize(held + want);
+            if (!readAt(source, base + held, &buffer[held], want)) break;
+            held += want;
+            const std::size_t used = scan.scan(buffer.data(), held, base);
+            buffer.erase(0, used);
+            base += used;
+            held -= used;
+            if (held > SCAN_CARRY_LIMIT) scan.stop();
+        }
     }
-    return std::move(scan.splits());
+    return seen;
+}
+
+// The stretches [bounds[j], bounds[j + 1]) of the element holding the split points, the first
+// beginning at its first child. In parallel each stretch's scan begins at the first "<" of its
+// own: a guess, checked against where the scan before it ended, and scanned again from there
+// when it was wrong (a comment holding "<" across the bound).
+std::vector<Stretch> scanStretches(const XmlPieceSource& source,
+                                   const std::vector<std::size_t>& bounds, bool onThreads) {
+    const std::size_t count = bounds.size() - 1;
+    std::vector<Stretch> stretches(count);
+    auto scanOne = [&](std::size_t j, std::size_t start) {
+        stretches[j] = scanStretch(source, start, bounds[j + 1]);
+    };
+    if (onThreads) {
+        runAll(count, true, [&](std::size_t j) { scanOne(j, bounds[j]); });
+        for (std::size_t j = 1; j < count; ++j)
+            if (stretches[j - 1].stopped)
+                break;
+            else if (stretches[j].firstToken != stretches[j - 1].resync)
+                scanOne(j, stretches[j - 1].resync);
+    } else {
+        for (std::size_t j = 0; j < count; ++j) {
+            if (j > 0 && (stretches[j - 1].stopped || stretches[j - 1].resync == Stretch::NONE))
+                break;
+            scanOne(j, j == 0 ? bounds[0] : stretches[j - 1].resync);
+        }
+    }
+    return stretches;
+}
+
+// The split points the stretches give: for each bound after the first, the first start tag at
+// depth 2 in its stretch, while the element holding the split points is open.
+std::vector<std::size_t> splitsOf(const std::vector<Stretch>& stretches) {
+    std::vector<std::size_t> splits;
+    int depth = 2;  // at the first child of the element holding the split points
+    for (std::size_t j = 0; j < stretches.size(); ++j) {
+        const Stretch& s = stretches[j];
+        if (j > 0 && s.firstToken != stretches[j - 1].resync) break;
+        const int wanted = 2 - depth, closing = 1 - depth;
+        const std::size_t closedAt =
+            Stretch::kept(closing) ? s.firstDrop[Stretch::slot(closing)] : Stretch::NONE;
+        if (j > 0 && Stretch::kept(wanted)) {
+            const std::size_t at = s.firstStart[Stretch::slot(wanted)];
+            if (at != Stretch::NONE && at < closedAt) splits.push_back(at);
+        }
+        if (s.stopped || closedAt != Stretch::NONE || s.resync == Stretch::NONE) break;
+        depth += s.net;
+    }
+    return splits;
+}
+
+std::vector<std::size_t> boundsFor(std::size_t size, std::size_t from, unsigned pieces) {
+    std::vector<std::size_t> bounds(1, from);
+    for (unsigned j = 1; j < pieces; ++j) {
+        const std::size_t t =
+            static_cast<std::size_t>(static_cast<unsigned long long>(size) * j / pieces);
+        if (t > bounds.back()) bounds.push_back(t);
+    }
+    bounds.push_back(size);
+    return bounds;
+}
+
+std::vector<std::size_t> splitPoints(const XmlPieceSource& source, std::size_t from,
+                                     unsigned pieces, bool onThreads) {
+    return splitsOf(scanStretches(source, boundsFor(source.size, from, pieces), onThreads));
 }
 
 // ---- The pieces --------------------------------------------------------------------------------
@@ -358,27 +465,6 @@ void runPiece(Piece& piece, const XmlPieceSource& source, const Context& context
     }
 }
 
-// Runs work(i) for every i of [0, count): on threads of their own when allowed, the first and
-// any whose thread cannot start on the caller's.
-template <class Work>
-void runAll(std::size_t count, bool onThreads, Work work) {
-    std::vector<std::thread> threads;
-    std::vector<std::size_t> onCaller(1, 0);
-    for (std::size_t i = 1; i < count; ++i) {
-        if (onThreads) {
-            try {
-                threads.emplace_back([&work, i] { work(i); });
-                continue;
-            } catch (const std::system_error&) {
-            } catch (const std::bad_alloc&) {
-            }
-        }
-        onCaller.push_back(i);
-    }
-    for (std::size_t i : onCaller) work(i);
-    for (std::thread& t : threads) t.join();
-}
-
 // ---- The join ----------------------------------------------------------------------------------
 
 // Where each later piece begins, from where each piece's context end tags began in its lines.
@@ -452,12 +538,16 @@ boost::shared_ptr<XmlElement> join(std::vector<Piece>& pieces, const Context& co
     const XmlTreeBuilder& lastBuilder = *pieces.back().builder;
     const std::uint32_t outerEnd = lastJoin.elementBase + lastBuilder.closedContextAt(0);
     const std::uint32_t innerEnd = lastJoin.elementBase + lastBuilder.closedContextAt(1);
-    runAll(pieces.size() - 1, onThreads, [&](std::size_t k) {
-        const std::size_t i = k + 1;
-        doc.joinPiece(pieces[i].builder->document(), joins[i]);
-        if (positions) placePositions(pieces[i], joins[i].elementBase, context, *positions);
-        pieces[i].builder.reset();
-    });
+    for (XmlDocument::JoinStep step :
+         {XmlDocument::JoinStep::elements, XmlDocument::JoinStep::attributes,
+          XmlDocument::JoinStep::index})
+        runAll(pieces.size() - 1, onThreads, [&](std::size_t k) {
+            const std::size_t i = k + 1;
+            doc.joinPiece(pieces[i].builder->document(), joins[i], step);
+            if (step != XmlDocument::JoinStep::index) return;
+            if (positions) placePositions(pieces[i], joins[i].elementBase, context, *positions);
+            pieces[i].builder.reset();
+        });
     doc.setSubtreeEnd(lastJoin.outer, outerEnd);
     doc.setSubtreeEnd(lastJoin.inner, innerEnd);
     return firstBuilder.finish();
@@ -466,10 +556,11 @@ boost::shared_ptr<XmlElement> join(std::vector<Piece>& pieces, const Context& co
 }  // namespace
 
 std::vector<std::size_t> findSplitPoints(const char* data, std::size_t size, std::size_t from,
-                                         unsigned pieces) {
-    SplitScan scan(targetsFor(size, from, pieces));
-    if (from < size) scan.scan(data + from, size - from, from);
-    return std::move(scan.splits());
+                                         unsigned pieces, bool onThreads) {
+    XmlPieceSource source;
+    source.data = data;
+    source.size = size;
+    return splitPoints(source, from, pieces, onThreads);
 }
 
 boost::shared_ptr<XmlElement> readInPieces(const XmlPieceSource& source, bool index,
@@ -480,8 +571,7 @@ boost::shared_ptr<XmlElement> readInPieces(const XmlPieceSource& source, bool in
         const Survey survey = surveyStart(source);
         if (!survey.splittable) return none;
         const std::vector<std::size_t> splits =
-            source.data ? findSplitPoints(source.data, source.size, survey.firstChild, pieceCount)
-                        : scanFile(source, survey.firstChild, pieceCount);
+            splitPoints(source, survey.firstChild, pieceCount, onThreads);
         if (splits.empty()) return none;
         const Context context = contextFor(survey);
         const std::vector<std::string>* indexed = index ? &options.indexedAttributes : nullptr;

@@ -28,13 +28,16 @@ boost::shared_ptr<XmlElement> readInPieces(const XmlPieceSource& source, bool in
                                            const XmlReadOptions& options, unsigned pieces,
                                            bool onThreads);
 
-// Where the document could be split for `pieces` pieces: the "<" of the first start tag at or
-// after each of the offsets size * j / pieces that is a child of the element holding the split
-// points, scanning from its first child at offset from. Comments, CDATA sections, processing
-// instructions and attribute values are passed over; the scan ends at the end of that element or
-// at anything it does not expect, keeping what it found. For tests and the reader.
+// Where the document could be split for `pieces` pieces: for each of the offsets
+// size * j / pieces, the first start tag from there on, up to the next such offset, that is a
+// child of the element holding the split points (the "<" of it), scanning that element from its
+// first child at offset from. Comments, CDATA sections, processing instructions and attribute
+// values are passed over; the scan ends at the end of that element or at anything it does not
+// expect, keeping what it found. With onThreads the stretches between the offsets are scanned
+// at once, each from its own first "<", and again from where the one before ended when that
+// differs. For tests and the reader.
 std::vector<std::size_t> findSplitPoints(const char* data, std::size_t size, std::size_t from,
-                                         unsigned pieces);
+                                         unsigned pieces, bool onThreads = false);
 
 }  // namespace TarvoHwDb
 

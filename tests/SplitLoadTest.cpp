@@ -191,6 +191,24 @@ TEST(SplitLoad, SplitPointsAreStartTagsInsideModulesOnly) {
     EXPECT_EQ(splits, expected);
 }
 
+// Scanned at once from guessed starts, the stretches give the split points one scan gives,
+// however long the comments and sections holding "<" that cross their bounds.
+TEST(SplitLoad, StretchesScannedAtOnceAgreeWithOneScan) {
+    const std::string inside = "<!-- " + std::string(300, '<') + " --><![CDATA[" +
+                               std::string(300, '<') + "]]><?p " + std::string(300, '<') + "?>";
+    std::vector<std::string> xmls = {document(modules(40, inside)),
+                                     document(inside + modules(40) + inside + modules(3))};
+    for (const Case& c : cases()) xmls.push_back(c.xml);
+    for (const std::string& xml : xmls)
+        for (unsigned pieces : {2u, 5u, 16u, 64u}) {
+            const std::size_t first = xml.find("<MODULE");
+            if (first == std::string::npos) continue;
+            EXPECT_EQ(findSplitPoints(xml.data(), xml.size(), first, pieces, true),
+                      findSplitPoints(xml.data(), xml.size(), first, pieces, false))
+                << pieces << " pieces of " << xml.substr(0, 80);
+        }
+}
+
 TEST(SplitLoad, LoadOptionsAnswerAsCreateHwDb) {
     std::string body;
     for (int i = 0; i < 4000; ++i) body += module(i);  // above the size read whole anyway
