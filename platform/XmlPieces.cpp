@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -142,25 +143,46 @@ Survey surveyStart(const XmlPieceSource& source) {
     return surveyor.survey;
 }
 
+// Something on the way to the pieces' tree failed (memory, a thread's work): the document is
+// read whole instead.
+struct PiecesFailed {};
+
 // Runs work(i) for every i of [0, count): on threads of their own when allowed, the first and
-// any whose thread cannot start on the caller's.
+// any whose thread cannot start on the caller's. Every thread is joined before it returns;
+// anything thrown, on any thread, is PiecesFailed afterwards.
 template <class Work>
 void runAll(std::size_t count, bool onThreads, Work work) {
+    std::atomic<bool> failed(false);
+    auto guarded = [&work, &failed](std::size_t i) noexcept {
+        try {
+            work(i);
+        } catch (...) {
+            failed = true;
+        }
+    };
     std::vector<std::thread> threads;
-    std::vector<std::size_t> onCaller(1, 0);
+    std::vector<std::size_t> onCaller;
+    try {
+        threads.reserve(count);
+        onCaller.reserve(count);
+    } catch (...) {
+        throw PiecesFailed();
+    }
+    onCaller.push_back(0);
     for (std::size_t i = 1; i < count; ++i) {
         if (onThreads) {
             try {
-                threads.emplace_back([&work, i] { work(i); });
+                threads.emplace_back([&guarded, i] { guarded(i); });
                 continue;
-            } catch (const std::system_error&) {
-            } catch (const std::bad_alloc&) {
+            } catch (...) {
+                // A thread that cannot start: its work waits for the caller.
             }
         }
         onCaller.push_back(i);
     }
-    for (std::size_t i : onCaller) work(i);
+    for (std::size_t i : onCaller) guarded(i);
     for (std::thread& t : threads) t.join();
+    if (failed) throw PiecesFailed();
 }
 
 // ---- The split points --------------------------------------------------------------------------
@@ -607,6 +629,8 @@ boost::shared_ptr<XmlElement> readInPieces(const XmlPieceSource& source, bool in
             if (!p.parsed) return none;
         return join(pieces, context, options, onThreads);
     } catch (const std::bad_alloc&) {
+        return none;
+    } catch (const PiecesFailed&) {
         return none;
     }
 }
