@@ -318,7 +318,7 @@ private:
     int m_depth = 0;
 };
 
-const std::size_t SCAN_CHUNK = 1 << 20;
+const std::size_t SCAN_CHUNK = 256 << 10;
 const std::size_t SCAN_CARRY_LIMIT = 16 << 20;  // a longer token ends the scan
 
 // Scans the source from the first "<" at or past start up to the first "<" at or past limit.
