@@ -76,16 +76,23 @@ XmlElementList XmlElement::getChildren() const {
 // pages.
 void XmlDocument::reserveFor(std::size_t expectedBytes, bool indexed, bool lasting) {
     m_elements.reserve(expectedBytes / 48 + 16);
-    m_arena.reserve(expectedBytes / 2 + expectedBytes / 4 + 64);
+    m_arena.resize(expectedBytes / 2 + expectedBytes / 4 + 64);  // room, its bytes unset
     if (!lasting) return;  // a piece's pages are given back one by one as it is joined
     preferHugePages(m_elements);
     preferHugePages(m_arena);
     if (indexed) m_index.reserve(expectedBytes / 48 + 16);
 }
 
+// Doubles the room (at least): the tree grows past what the file size promised.
+void XmlDocument::growArena(std::size_t bytes) {
+    const std::size_t room = m_arena.size();
+    m_arena.resize(room + (bytes > room ? bytes : room));
+}
+
 void XmlDocument::finish() {
     releaseRoomPastEnd(m_elements);  // before the index's tables add to the peak
-    releaseRoomPastEnd(m_arena);
+    releaseRoomPastEnd(m_arena.data(), m_arenaUsed, m_arena.size());
+    m_arena.resize(m_arenaUsed);
     m_index.releaseUnusedRoom();
     m_index.build(*this);
 }
@@ -95,7 +102,8 @@ void XmlDocument::finish() {
 void XmlDocument::sizeForPieces(std::size_t elements, std::size_t arenaBytes,
                                 std::size_t occurrences, std::size_t textBytes) {
     m_elements.resize(elements);
-    m_arena.resize(arenaBytes);
+    if (m_arena.size() < arenaBytes) m_arena.resize(arenaBytes);
+    m_arenaUsed = arenaBytes;
     m_index.placeOccurrences(occurrences);
     m_textBytes = textBytes;
 }
@@ -140,7 +148,7 @@ void XmlDocument::joinElements(XmlDocument& piece, const PieceJoin& join) {
 }
 
 void XmlDocument::joinAttributes(XmlDocument& piece, const PieceJoin& join) {
-    const std::uint32_t size = static_cast<std::uint32_t>(piece.m_arena.size());
+    const std::uint32_t size = static_cast<std::uint32_t>(piece.m_arenaUsed);
     const std::uint32_t BYTES = JOIN_BLOCK * 32;
     std::uint32_t a = 0;  // the next attribute to rename, in the piece's offsets
     for (std::uint32_t from = 0; from < size;) {

@@ -81,7 +81,7 @@ public:
     std::uint32_t attrBegin(std::uint32_t e) const { return m_elements[e].m_firstAttr; }
     std::uint32_t attrEnd(std::uint32_t e) const {
         return e + 1 < m_elements.size() ? m_elements[e + 1].m_firstAttr
-                                         : static_cast<std::uint32_t>(m_arena.size());
+                                         : static_cast<std::uint32_t>(m_arenaUsed);
     }
     std::uint32_t attrName(std::uint32_t a) const {
         std::uint32_t name;
@@ -118,11 +118,9 @@ public:
     // Whether the document limit leaves room for another element; hasRoomForAttribute, for an
     // attribute whose value is length bytes. Entity expansion can make a document grow past
     // what its file size promises, so the limit is checked as the tree grows.
-    bool hasRoom() const {
-        return m_arena.size() <= MAX_BYTES && m_elements.size() <= MAX_BYTES / 2;
-    }
+    bool hasRoom() const { return m_arenaUsed <= MAX_BYTES && m_elements.size() <= MAX_BYTES / 2; }
     bool hasRoomForAttribute(std::size_t length) const {
-        const std::size_t room = MAX_BYTES - HEADER_BYTES - 1, used = m_arena.size();
+        const std::size_t room = MAX_BYTES - HEADER_BYTES - 1, used = m_arenaUsed;
         return used <= room && length <= room - used;
     }
     // The bytes its attribute texts take so far, terminating NULs included.
@@ -135,7 +133,7 @@ public:
         XmlElement e;
         e.m_doc = this;
         e.m_name = name;
-        e.m_firstAttr = static_cast<std::uint32_t>(m_arena.size());
+        e.m_firstAttr = static_cast<std::uint32_t>(m_arenaUsed);
         e.m_end = 0;
         e.m_parent = parent;
         m_elements.push_back(e);
@@ -146,8 +144,9 @@ public:
         char header[HEADER_BYTES];
         std::memcpy(header, &name, NAME_BYTES);
         header[NAME_BYTES] = static_cast<char>(length < LONG_VALUE ? length : LONG_VALUE);
-        const std::size_t at = m_arena.size();
-        m_arena.resize(at + HEADER_BYTES + length + 1);
+        const std::size_t at = m_arenaUsed, bytes = HEADER_BYTES + length + 1;
+        if (m_arena.size() - at < bytes) growArena(bytes);
+        m_arenaUsed = at + bytes;
         char* place = m_arena.data() + at;
         std::memcpy(place, header, HEADER_BYTES);
         std::memcpy(place + HEADER_BYTES, value, length + 1);
@@ -178,14 +177,14 @@ public:
         std::vector<std::uint32_t> names;    // by the piece's name id: this tree's
         std::uint32_t outer = 0, inner = 0;  // this tree's elements behind the context markers
     };
-    std::size_t arenaBytes() const { return m_arena.size(); }
+    std::size_t arenaBytes() const { return m_arenaUsed; }
     // Sizes the arrays for the joined tree, the new room unset until joinPiece fills it.
     void sizeForPieces(std::size_t elements, std::size_t arenaBytes, std::size_t occurrences,
                        std::size_t textBytes);
     // Gives back the room reserved past what the tree holds (a piece's, before its join).
     void releaseUnusedRoom() const {
         releaseRoomPastEnd(m_elements);
-        releaseRoomPastEnd(m_arena);
+        releaseRoomPastEnd(m_arena.data(), m_arenaUsed, m_arena.size());
     }
     // Copies piece into its place, giving back the piece's pages as it goes, in three steps
     // taken one after the other for all pieces: the elements, then the attributes (both from
@@ -212,7 +211,11 @@ private:
     static const std::uint32_t NAME_BYTES = sizeof(std::uint32_t);
     static const std::uint32_t HEADER_BYTES = NAME_BYTES + 1;
     static const unsigned char LONG_VALUE = 0xFF;
+    // Sized to its room, which it fills up to m_arenaUsed: appending an attribute is a compare
+    // and two copies.
     std::vector<char, UnsetOnResize<char> > m_arena;
+    std::size_t m_arenaUsed = 0;
+    void growArena(std::size_t bytes);
     std::size_t m_textBytes = 0;  // the values' share of the arena, NULs included
     XmlIndex m_index;
 };
