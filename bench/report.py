@@ -116,7 +116,7 @@ ANALYSIS = [
     "slower than a quarter of the one-thread load are what is left to take; building the "
     "index in parts on the threads needs the occurrences' hashes beside their links while it "
     "runs, a few MB that the memory budget at N = 10,000 does not leave. Below 4 MiB the load "
-    "stays on the caller's thread: at N = 1,000 (6.7 MB) four threads took 0.55–0.60× the "
+    "stays on the caller's thread: at N = 1,000 (6.7 MB) four threads took 0.4–0.66× the "
     "one-thread time, at N = 100 (0.7 MB) nothing is started.",
     "**libxml2.** The load target against libxml2 is bounded by expat's own speed relative to "
     "libxml2 on this machine: a loader built on expat can be at most (libxml2 time / bare "
