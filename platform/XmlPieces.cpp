@@ -147,41 +147,40 @@ Survey surveyStart(const XmlPieceSource& source) {
 // read whole instead.
 struct PiecesFailed {};
 
-// Runs work(i) for every i of [0, count): on threads of their own when allowed, the first and
-// any whose thread cannot start on the caller's. Every thread is joined before it returns;
-// anything thrown, on any thread, is PiecesFailed afterwards.
+// Runs work(i) for every i of [0, count) on at most `threads` threads, the caller's among them:
+// each takes the next i that none has taken, so a thread slowed by others' work on its core does
+// less of it. Threads that cannot start leave their share to the others. Every thread is joined
+// before it returns; anything thrown, on any thread, is PiecesFailed afterwards.
 template <class Work>
-void runAll(std::size_t count, bool onThreads, Work work) {
+void runAll(std::size_t count, unsigned threads, Work work) {
     std::atomic<bool> failed(false);
-    auto guarded = [&work, &failed](std::size_t i) noexcept {
-        try {
-            work(i);
-        } catch (...) {
-            failed = true;
+    std::atomic<std::size_t> next(0);
+    auto worker = [&work, &failed, &next, count]() noexcept {
+        for (std::size_t i; (i = next++) < count;) {
+            try {
+                work(i);
+            } catch (...) {
+                failed = true;
+            }
         }
     };
-    std::vector<std::thread> threads;
-    std::vector<std::size_t> onCaller;
+    std::vector<std::thread> started;
+    const std::size_t most = threads < count ? threads : count;
+    const std::size_t helpers = most > 1 ? most - 1 : 0;
     try {
-        threads.reserve(count);
-        onCaller.reserve(count);
+        started.reserve(helpers);
     } catch (...) {
         throw PiecesFailed();
     }
-    onCaller.push_back(0);
-    for (std::size_t i = 1; i < count; ++i) {
-        if (onThreads) {
-            try {
-                threads.emplace_back([&guarded, i] { guarded(i); });
-                continue;
-            } catch (...) {
-                // A thread that cannot start: its work waits for the caller.
-            }
+    for (std::size_t t = 0; t < helpers; ++t) {
+        try {
+            started.emplace_back(worker);
+        } catch (...) {
+            break;  // a thread that cannot start: the others take its share
         }
-        onCaller.push_back(i);
     }
-    for (std::size_t i : onCaller) guarded(i);
-    for (std::thread& t : threads) t.join();
+    worker();
+    for (std::thread& t : started) t.join();
     if (failed) throw PiecesFailed();
 }
 
@@ -351,14 +350,14 @@ Stretch scanStretch(const XmlPieceSource& source, std::size_t start, std::size_t
 // own: a guess, checked against where the scan before it ended, and scanned again from there
 // when it was wrong (a comment holding "<" across the bound).
 std::vector<Stretch> scanStretches(const XmlPieceSource& source,
-                                   const std::vector<std::size_t>& bounds, bool onThreads) {
+                                   const std::vector<std::size_t>& bounds, unsigned threads) {
     const std::size_t count = bounds.size() - 1;
     std::vector<Stretch> stretches(count);
     auto scanOne = [&](std::size_t j, std::size_t start) {
         stretches[j] = scanStretch(source, start, bounds[j + 1]);
     };
-    if (onThreads) {
-        runAll(count, true, [&](std::size_t j) { scanOne(j, bounds[j]); });
+    if (threads > 1) {
+        runAll(count, threads, [&](std::size_t j) { scanOne(j, bounds[j]); });
         for (std::size_t j = 1; j < count; ++j)
             if (stretches[j - 1].stopped)
                 break;
@@ -407,8 +406,8 @@ std::vector<std::size_t> boundsFor(std::size_t size, std::size_t from, unsigned 
 }
 
 std::vector<std::size_t> splitPoints(const XmlPieceSource& source, std::size_t from,
-                                     unsigned pieces, bool onThreads) {
-    return splitsOf(scanStretches(source, boundsFor(source.size, from, pieces), onThreads));
+                                     unsigned pieces, unsigned threads) {
+    return splitsOf(scanStretches(source, boundsFor(source.size, from, pieces), threads));
 }
 
 // ---- The pieces --------------------------------------------------------------------------------
@@ -524,7 +523,7 @@ void placePositions(const Piece& piece, std::uint32_t base, const Context& conte
 }
 
 boost::shared_ptr<XmlElement> join(std::vector<Piece>& pieces, const Context& context,
-                                   const XmlReadOptions& options, bool onThreads) {
+                                   const XmlReadOptions& options, unsigned threads) {
     XmlTreeBuilder& firstBuilder = *pieces[0].builder;
     XmlDocument& doc = firstBuilder.document();
     std::vector<XmlDocument::PieceJoin> joins(pieces.size());
@@ -563,7 +562,7 @@ boost::shared_ptr<XmlElement> join(std::vector<Piece>& pieces, const Context& co
     for (XmlDocument::JoinStep step :
          {XmlDocument::JoinStep::elements, XmlDocument::JoinStep::attributes,
           XmlDocument::JoinStep::index})
-        runAll(pieces.size() - 1, onThreads, [&](std::size_t k) {
+        runAll(pieces.size() - 1, threads, [&](std::size_t k) {
             const std::size_t i = k + 1;
             doc.joinPiece(pieces[i].builder->document(), joins[i], step);
             if (step != XmlDocument::JoinStep::index) return;
@@ -578,22 +577,22 @@ boost::shared_ptr<XmlElement> join(std::vector<Piece>& pieces, const Context& co
 }  // namespace
 
 std::vector<std::size_t> findSplitPoints(const char* data, std::size_t size, std::size_t from,
-                                         unsigned pieces, bool onThreads) {
+                                         unsigned pieces, unsigned threads) {
     XmlPieceSource source;
     source.data = data;
     source.size = size;
-    return splitPoints(source, from, pieces, onThreads);
+    return splitPoints(source, from, pieces, threads);
 }
 
 boost::shared_ptr<XmlElement> readInPieces(const XmlPieceSource& source, bool index,
                                            const XmlReadOptions& options, unsigned pieceCount,
-                                           bool onThreads) {
+                                           unsigned threads) {
     boost::shared_ptr<XmlElement> none;
     try {
         const Survey survey = surveyStart(source);
         if (!survey.splittable) return none;
         const std::vector<std::size_t> splits =
-            splitPoints(source, survey.firstChild, pieceCount, onThreads);
+            splitPoints(source, survey.firstChild, pieceCount, threads);
         if (splits.empty()) return none;
         const Context context = contextFor(survey);
         const std::vector<std::string>* indexed = index ? &options.indexedAttributes : nullptr;
@@ -623,11 +622,11 @@ boost::shared_ptr<XmlElement> readInPieces(const XmlPieceSource& source, bool in
             p.builder.reset(new XmlTreeBuilder(i == 0 ? source.size : p.end - p.begin, indexed,
                                                options.textBudget, positions, &p.frame));
         }
-        runAll(pieces.size(), onThreads,
+        runAll(pieces.size(), threads,
                [&](std::size_t i) { runPiece(pieces[i], source, context); });
         for (const Piece& p : pieces)
             if (!p.parsed) return none;
-        return join(pieces, context, options, onThreads);
+        return join(pieces, context, options, threads);
     } catch (const std::bad_alloc&) {
         return none;
     } catch (const PiecesFailed&) {

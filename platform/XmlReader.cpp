@@ -205,10 +205,11 @@ XmlSplit splitMode(const XmlReadOptions& options) {
     return options.split;
 }
 
-// How many pieces a document of size bytes is read in (0: whole), and whether on threads.
-unsigned piecesFor(std::size_t size, const XmlReadOptions& options, bool* onThreads) {
+// How many pieces a document of size bytes is read in (0: whole), and on how many threads.
+// Twice as many pieces as threads: a thread that shares its core with other work takes fewer.
+unsigned piecesFor(std::size_t size, const XmlReadOptions& options, unsigned* threadsUsed) {
     const unsigned threads = options.threads == 0 ? availableThreads() : options.threads;
-    *onThreads = threads > 1;
+    *threadsUsed = threads;
     if (size > MAX_DOCUMENT_BYTES) return 0;
     switch (splitMode(options)) {
         case XmlSplit::never: return 0;
@@ -216,8 +217,8 @@ unsigned piecesFor(std::size_t size, const XmlReadOptions& options, bool* onThre
         case XmlSplit::automatic: break;
     }
     if (threads <= 1 || size < SPLIT_MIN_BYTES) return 0;
-    const std::size_t most = size / PIECE_MIN_BYTES;
-    return static_cast<unsigned>(threads < most ? threads : most);
+    const std::size_t most = size / PIECE_MIN_BYTES, wanted = std::size_t(threads) * 2;
+    return static_cast<unsigned>(wanted < most ? wanted : most);
 }
 
 // The whole file into bytes, from where the file stands; false on a read error (errno set).
@@ -256,8 +257,8 @@ boost::shared_ptr<XmlElement> readFileOrThrow(const char* path, bool index,
         return none;
     }
     const std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
-    bool onThreads = false;
-    const unsigned pieces = expected > 0 ? piecesFor(expected, options, &onThreads) : 0;
+    unsigned threads = 1;
+    const unsigned pieces = expected > 0 ? piecesFor(expected, options, &threads) : 0;
     if (pieces > 1 && options.keptBytes) {
         // The bytes are kept anyway: read them once, then the pieces and any whole read from
         // memory.
@@ -279,8 +280,7 @@ boost::shared_ptr<XmlElement> readFileOrThrow(const char* path, bool index,
         XmlPieceSource source;
         source.fd = file.fd();
         source.size = expected;
-        boost::shared_ptr<XmlElement> tree =
-            readInPieces(source, index, options, pieces, onThreads);
+        boost::shared_ptr<XmlElement> tree = readInPieces(source, index, options, pieces, threads);
         if (tree) return tree;
     }
 
@@ -329,14 +329,13 @@ boost::shared_ptr<XmlElement> readBufferOrThrow(const char* data, std::size_t si
         recordMessage("document too large", error);
         return none;
     }
-    bool onThreads = false;
-    const unsigned pieces = piecesFor(size, options, &onThreads);
+    unsigned threads = 1;
+    const unsigned pieces = piecesFor(size, options, &threads);
     if (pieces > 1) {
         XmlPieceSource source;
         source.data = data;
         source.size = size;
-        boost::shared_ptr<XmlElement> tree =
-            readInPieces(source, index, options, pieces, onThreads);
+        boost::shared_ptr<XmlElement> tree = readInPieces(source, index, options, pieces, threads);
         if (tree) return tree;
     }
     ParserHandle handle;

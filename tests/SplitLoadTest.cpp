@@ -63,7 +63,7 @@ bool readsInPieces(const std::string& xml) {
     XmlPieceSource source;
     source.data = xml.data();
     source.size = xml.size();
-    return bool(readInPieces(source, true, options, 8, false));
+    return bool(readInPieces(source, true, options, 8, 1));
 }
 
 std::string module(int i, const std::string& inside = "") {
@@ -203,8 +203,8 @@ TEST(SplitLoad, StretchesScannedAtOnceAgreeWithOneScan) {
         for (unsigned pieces : {2u, 5u, 16u, 64u}) {
             const std::size_t first = xml.find("<MODULE");
             if (first == std::string::npos) continue;
-            EXPECT_EQ(findSplitPoints(xml.data(), xml.size(), first, pieces, true),
-                      findSplitPoints(xml.data(), xml.size(), first, pieces, false))
+            EXPECT_EQ(findSplitPoints(xml.data(), xml.size(), first, pieces, 4),
+                      findSplitPoints(xml.data(), xml.size(), first, pieces, 1))
                 << pieces << " pieces of " << xml.substr(0, 80);
         }
 }
