@@ -42,9 +42,10 @@ struct XmlReadOptions {
     std::string* keptBytes = nullptr;
     // The most threads a read may use; 0: one per processor the process may run on. A large
     // document that provably reads the same in pieces (UTF-8 or US-ASCII, no document type
-    // declaration, split between the children of its MODULES element) is read a piece a
-    // thread; the tree, its positions and every error are exactly those of the read whole, to
-    // which any doubt falls back. Threads that cannot be started only make the read slower.
+    // declaration, split between the children of its MODULES element) is read in twice as many
+    // pieces as threads, each thread taking the next; the tree, its positions and every error
+    // are exactly those of the read whole, to which any doubt falls back. Threads that cannot
+    // be started only make the read slower.
     unsigned threads = 1;
     XmlSplit split = XmlSplit::automatic;
 };

@@ -91,7 +91,7 @@ TARVOHWDB_API unsigned IsValid(const StringBase& path);
 struct LoadOptions {
     // The most threads the load may use: 1 loads on the caller's thread alone (no thread is
     // started); 0 one per processor the process may run on. A large description is then read
-    // in pieces, one a thread; a small one, or any the pieces cannot be proven to read as the
+    // in pieces on the threads; a small one, or any the pieces cannot be proven to read as the
     // whole file does, is read on the caller's thread. Threads that cannot start only slow it.
     unsigned threads = 1;
 };
