@@ -1,6 +1,7 @@
 #include "lint/DiagnosticSubjects.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -24,44 +25,57 @@ std::string attributeText(const XmlElement& e, const char* name) {
     return value ? value : "";
 }
 
-// The subject of every element that a wanted place names, walked once over the view.
-class PlaceIndex {
+// One place a diagnostic points at (its own or a related one).
+struct WantedPlace {
+    Place place;
+    std::size_t diagnostic;
+    bool operator<(const WantedPlace& o) const { return place < o.place; }
+};
+
+// Walks every element of the view once and hands the subject of each one a diagnostic points
+// at to found(diagnostic, subject): nothing is built for the others, and nothing is kept.
+template <class Found>
+class PlaceWalk {
 public:
-    PlaceIndex(const DescriptionView& view, std::set<Place> wanted)
-        : m_view(view), m_wanted(std::move(wanted)) {
-        for (const DescriptionModule& m : view.modules()) add(m);
-    }
-    const ElementSubject* find(const Location& at) const {
-        auto found = m_subjects.find(Place(at.line, at.column));
-        return found == m_subjects.end() ? nullptr : &found->second;
+    PlaceWalk(const DescriptionView& view, const std::vector<WantedPlace>& wanted, Found found)
+        : m_view(view), m_wanted(wanted), m_found(found) {
+        for (const DescriptionModule& m : view.modules()) walk(m);
     }
 
 private:
-    void add(const DescriptionModule& m) {
+    void walk(const DescriptionModule& m) {
         const std::string owner = m.instance;
-        note(*m.element, {{owner}, {}, {}});
+        note(*m.element, [&] { return ElementSubject{{owner}, {}, {}}; });
         for (const XmlElement* p : m_view.parameters(m))
-            note(*p, {{owner}, {}, {attributeText(*p, "NAME")}});
+            note(*p, [&] { return ElementSubject{{owner}, {}, {attributeText(*p, "NAME")}}; });
         for (const XmlElement* b : m_view.busInterfaces(m))
-            note(*b, {{owner}, {}, {attributeText(*b, "NAME")}});
+            note(*b, [&] { return ElementSubject{{owner}, {}, {attributeText(*b, "NAME")}}; });
         for (const XmlElement* p : m_view.ports(m))
-            note(*p, {{owner}, {}, {attributeText(*p, "NAME")}});
+            note(*p, [&] { return ElementSubject{{owner}, {}, {attributeText(*p, "NAME")}}; });
         for (const XmlElement* e : m_view.peripheralEntries(m))
-            note(*e, {{owner, attributeText(*e, "INSTANCE")}, {}, {}});
-        for (const XmlElement* r : m_view.memoryRanges(m)) {
-            const std::string module = attributeText(*r, "INSTANCE");
-            note(*r, {{owner, module}, {{owner, module, attributeText(*r, "BASENAME")}}, {}});
-        }
+            note(*e, [&] {
+                return ElementSubject{{owner, attributeText(*e, "INSTANCE")}, {}, {}};
+            });
+        for (const XmlElement* r : m_view.memoryRanges(m))
+            note(*r, [&] {
+                const std::string module = attributeText(*r, "INSTANCE");
+                return ElementSubject{
+                    {owner, module}, {{owner, module, attributeText(*r, "BASENAME")}}, {}};
+            });
     }
-    void note(const XmlElement& e, ElementSubject subject) {
+    template <class Make>
+    void note(const XmlElement& e, Make make) {
         const XmlPosition at = m_view.at(e);
-        const Place place(at.line, at.column);
-        if (m_wanted.count(place)) m_subjects.emplace(place, std::move(subject));
+        WantedPlace key{Place(at.line, at.column), 0};
+        auto range = std::equal_range(m_wanted.begin(), m_wanted.end(), key);
+        if (range.first == range.second) return;
+        const ElementSubject subject = make();
+        for (auto it = range.first; it != range.second; ++it) m_found(it->diagnostic, subject);
     }
 
     const DescriptionView& m_view;
-    const std::set<Place> m_wanted;
-    std::map<Place, ElementSubject> m_subjects;
+    const std::vector<WantedPlace>& m_wanted;
+    Found m_found;
 };
 
 template <class T>
@@ -80,31 +94,30 @@ void addTo(DiagnosticSubject& subject, const ElementSubject& element) {
 }  // namespace
 
 void nameSubjects(const DescriptionView& view, std::vector<Diagnostic>& diagnostics) {
-    std::set<Place> wanted;
-    for (const Diagnostic& d : diagnostics) {
-        wanted.insert(Place(d.at.line, d.at.column));
-        for (const Related& r : d.related) wanted.insert(Place(r.at.line, r.at.column));
+    std::vector<WantedPlace> wanted;
+    std::vector<std::size_t> places(diagnostics.size(), 0), found(diagnostics.size(), 0);
+    for (std::size_t k = 0; k < diagnostics.size(); ++k) {
+        const Diagnostic& d = diagnostics[k];
+        wanted.push_back({Place(d.at.line, d.at.column), k});
+        for (const Related& r : d.related) wanted.push_back({Place(r.at.line, r.at.column), k});
+        places[k] = 1 + d.related.size();
     }
     if (wanted.empty()) return;
-    const PlaceIndex index(view, std::move(wanted));
-    for (Diagnostic& d : diagnostics) {
-        DiagnosticSubject subject;
-        bool placed = true;
-        std::vector<const Location*> places = {&d.at};
-        for (const Related& r : d.related) places.push_back(&r.at);
-        for (const Location* at : places) {
-            const ElementSubject* element = index.find(*at);
-            if (element)
-                addTo(subject, *element);
-            else
-                placed = false;
-        }
+    std::sort(wanted.begin(), wanted.end());
+    PlaceWalk<std::function<void(std::size_t, const ElementSubject&)> > walk(
+        view, wanted, [&](std::size_t k, const ElementSubject& element) {
+            addTo(diagnostics[k].subject, element);
+            ++found[k];
+        });
+    for (std::size_t k = 0; k < diagnostics.size(); ++k) {
+        Diagnostic& d = diagnostics[k];
+        DiagnosticSubject& subject = d.subject;
         sortUnique(subject.instances);
         sortUnique(subject.ranges);
         sortUnique(subject.names);
         if (d.at.attribute) subject.attribute = d.at.attribute;
-        if (!placed) subject.unplaced = d.message;
-        d.subject = std::move(subject);
+        // A place that is no element the walk knows: the message says what it is about.
+        if (found[k] < places[k]) subject.unplaced = d.message;
     }
 }
 
