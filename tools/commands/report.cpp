@@ -7,6 +7,17 @@ namespace TarvoHwDb {
 namespace Tool {
 namespace {
 
+// Each module's parameters, in the report's module order; none for a module without a name a
+// query can take.
+std::vector<ParameterList> moduleParameters(const LoadResult& loaded, const DesignReport& report) {
+    std::vector<ParameterList> out;
+    out.reserve(report.modules.size());
+    for (const ModuleRow& m : report.modules)
+        out.push_back(isQueryableName(m.instance) ? listParameters(*loaded.view, m.instance)
+                                                  : ParameterList());
+    return out;
+}
+
 class ReportCommand : public Command {
 public:
     const char* name() const override { return "report"; }
@@ -19,8 +30,10 @@ public:
     }
     int run(const GlobalOptions& global) override {
         if (!htmlOut_.empty()) requireDistinctOutputs({htmlOut_}, {file_});
-        DesignReport report = gatherReport(openLoaded(file_), sourceName(file_));
-        if (!htmlOut_.empty()) writeOutput(htmlOut_, renderHtmlReport(report));
+        LoadResult loaded = openLoaded(file_);
+        DesignReport report = gatherReport(loaded, sourceName(file_));
+        if (!htmlOut_.empty())
+            writeOutput(htmlOut_, renderHtmlReport(report, moduleParameters(loaded, report)));
         if (htmlOut_ == "-") return EXIT_OK;
         return show(global, json_, report, printReport);
     }

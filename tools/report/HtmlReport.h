@@ -4,13 +4,18 @@
 #define TARVOHWDB_TOOLS_HTMLREPORT_H
 
 #include <string>
+#include <vector>
 
 #include "design/DesignModel.h"
+#include "design/ParameterListing.h"
 
 namespace TarvoHwDb {
 namespace Tool {
 
-std::string renderHtmlReport(const DesignReport& report);
+// The page, with each module's parameters (one list per row of report.modules, in order; fewer
+// lists, or none, leave the rest without parameters).
+std::string renderHtmlReport(const DesignReport& report,
+                             const std::vector<ParameterList>& parameters = {});
 
 }  // namespace Tool
 }  // namespace TarvoHwDb
