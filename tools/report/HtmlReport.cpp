@@ -134,7 +134,8 @@ const char* SCRIPT = R"JS(
   var sections = all("section.processor").map(function (section) {
     return { section: section, figure: section.querySelector("figure"), rows: [], drawn: false,
              nav: document.querySelector('nav li[data-section="' + section.id + '"]'),
-             peripherals: section.querySelector("p.peripherals"), table: section.querySelector(".ranges") };
+             peripherals: section.querySelector("p.peripherals"), table: section.querySelector(".ranges"),
+             name: section.dataset.name.toLowerCase(), listText: null };
   });
   var sectionOf = Object.create(null);
   sections.forEach(function (s) { sectionOf[s.section.id] = s; });
@@ -248,7 +249,10 @@ const char* SCRIPT = R"JS(
 
   // The search index, built when first needed.
   var rows = null, query = "", hits = [], current = -1, typeEntries = all("nav li[data-type]");
-  var parts = all("main > section.part");
+  var parts = all("main > section.part").map(function (part) {
+    return { part: part, tables: all("table.find", part),
+             nav: document.querySelector('nav li[data-part="' + part.id + '"]') };
+  });
   function index() {
     if (rows) return rows;
     rows = [];
@@ -316,7 +320,7 @@ const char* SCRIPT = R"JS(
     rows.forEach(function (r) {
       if (query !== "" && r.instance !== undefined && owners[r.instance]) r.hit = true;
       setHidden(r.tr, !r.hit);
-      showDim(r);
+      if (r.block) showDim(r);
       if (!r.hit || query === "") return;
       tablesHit.add(r.table);
       if (r.type !== undefined) typesHit[r.type] = true;
@@ -329,10 +333,10 @@ const char* SCRIPT = R"JS(
       if (r.params.nextElementSibling) markParameters(r.params.nextElementSibling);
     });
     sections.forEach(function (s) {
-      var name = s.section.dataset.name.toLowerCase();
+      if (s.listText === null) s.listText = s.peripherals ? s.peripherals.textContent.toLowerCase() : "";
       var rowHit = s.rows.some(function (r) { return r.hit; });
-      var listHit = !!s.peripherals && s.peripherals.textContent.toLowerCase().indexOf(query) >= 0;
-      var shown = query === "" || rowHit || listHit || name.indexOf(query) >= 0;
+      var listHit = s.listText.indexOf(query) >= 0;
+      var shown = query === "" || rowHit || listHit || s.name.indexOf(query) >= 0;
       if (query !== "" && rowHit) ++processors;
       setHidden(s.section, !shown);
       setHidden(s.nav, !shown);
@@ -340,13 +344,12 @@ const char* SCRIPT = R"JS(
       setHidden(s.table, query !== "" && !rowHit && s.rows.length > 0);
       setHidden(s.figure, query !== "" && !rowHit);
     });
-    parts.forEach(function (part) {
-      var tables = all("table.find", part);
-      var keep = query === "" || part.id === "processors" && sections.some(function (s) { return !s.section.hidden; }) ||
-        tables.some(function (t) { return tablesHit.has(t); });
-      setHidden(part, !keep);
-      setHidden(document.querySelector('nav li[data-part="' + part.id + '"]'), !keep);
-      tables.forEach(function (t) { setHidden(t.closest(".scroll"), query !== "" && !tablesHit.has(t)); });
+    parts.forEach(function (p) {
+      var keep = query === "" || tablesHit.size > 0 && p.tables.some(function (t) { return tablesHit.has(t); }) ||
+        p.part.id === "processors" && sections.some(function (s) { return !s.section.hidden; });
+      setHidden(p.part, !keep);
+      setHidden(p.nav, !keep);
+      p.tables.forEach(function (t) { setHidden(t.parentNode, query !== "" && !tablesHit.has(t)); });
     });
     typeEntries.forEach(function (li) {
       setHidden(li, query !== "" && !typesHit[li.dataset.type]);
