@@ -270,6 +270,9 @@ await check("dense report: the embedded picture's layout; a larger range is neve
       for (const b of blocks)
         if (a.size > b.size && a.height < b.height - 0.5) shorter.push(`${a.row} ${a.size} B ${a.height} px < ${b.row} ${b.size} B ${b.height} px`);
     assert.deepEqual(shorter.slice(0, 5), []);
+    // The README's picture of a dense map in the report: its first rows beside its picture.
+    await page.evaluate(() => { document.querySelector("#p1-map").scrollIntoView(); window.scrollBy(0, -80); });
+    await page.screenshot({ path: path.join(dir, "dense-report.png") });
   });
 
 // At each width, for the bundled example and the dense map: nothing clipped, in light and dark.
