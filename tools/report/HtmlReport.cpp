@@ -735,7 +735,7 @@ void memoryMapTable(std::ostream& out, const MemoryMap& map, const std::string& 
              {accessTypeName(r.accessType)},
              {accessPermName(r.accessPerm)},
              {anchors.module(r.module), "name"},
-             {esc(r.rangeId), "name"},
+             {esc(r.rangeId), "note"},
              {esc(r.memoryClass)},
              {overlapCell(r, anchor), "note"},
              {noteCell(map, i, anchor, held), "note"}},
