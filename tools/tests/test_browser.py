@@ -70,7 +70,10 @@ def prepare_browser_inputs(out):
             "core_a9.svg": ["memmap", DUAL, "core_a9", "--svg"],
             "hostile.svg": ["memmap", HOSTILE, "<script>cpu&\"'", "--svg"]}
     for name, args in jobs.items():
-        status, _, err = run(*args, os.path.join(out, name))
+        # The generated designs by their short names, as the README's pictures show them.
+        args = [os.path.basename(a) if a in (dense, large) else a for a in args]
+        status, _, err = run(*args, os.path.join(out, name),
+                             cwd=out if dense in jobs[name] or large in jobs[name] else None)
         if status != 0:
             raise AssertionError("%s: %s" % (name, err))
 
