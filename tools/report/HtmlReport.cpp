@@ -221,6 +221,7 @@ const char* SCRIPT = R"JS(
     if (!table) {
       table = parameterTable(Number(button.dataset.m));
       button.parentNode.appendChild(table);
+      index().forEach(function (r) { if (r.params === button) r.paramTable = table; });
     }
     table.hidden = !open;
   }
@@ -265,7 +266,8 @@ const char* SCRIPT = R"JS(
                 high: high === undefined ? NaN : parseInt(high, 16),
                 section: section ? sectionOf[section.id] : null,
                 table: tr.closest("table"), m: tr.dataset.m ? Number(tr.dataset.m) : 0,
-                type: tr.dataset.type, params: tr.querySelector("button.params") };
+                type: tr.dataset.type, params: tr.querySelector("button.params"), match: false,
+                paramTable: null, shown: true };
       if (r.section) {
         r.section.rows.push(r);
         if (r.section.drawn) r.block = $(tr.id.replace("-row-", "-block-"));
@@ -319,7 +321,10 @@ const char* SCRIPT = R"JS(
     });
     rows.forEach(function (r) {
       if (query !== "" && r.instance !== undefined && owners[r.instance]) r.hit = true;
-      setHidden(r.tr, !r.hit);
+      if (r.shown !== r.hit) {
+        r.shown = r.hit;
+        r.tr.hidden = !r.hit;
+      }
       if (r.block) showDim(r);
       if (!r.hit || query === "") return;
       tablesHit.add(r.table);
@@ -329,8 +334,11 @@ const char* SCRIPT = R"JS(
     rows.forEach(function (r) {
       if (!r.params) return;
       var match = query !== "" && byParameter[r.m] === true;
-      if (r.params.classList.contains("match") !== match) r.params.classList.toggle("match", match);
-      if (r.params.nextElementSibling) markParameters(r.params.nextElementSibling);
+      if (r.match !== match) {
+        r.match = match;
+        r.params.classList.toggle("match", match);
+      }
+      if (r.paramTable) markParameters(r.paramTable);
     });
     sections.forEach(function (s) {
       if (s.listText === null) s.listText = s.peripherals ? s.peripherals.textContent.toLowerCase() : "";
