@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <unordered_map>
 
 #include "output/NaturalOrder.h"
@@ -442,6 +444,44 @@ std::string esc(const std::string& text) {
     return text.empty() ? "-" : escapeMarkup(text);
 }
 
+// A stream's buffer that hands what is written to a sink, which passes it on in bounded pieces.
+class SinkBuffer : public std::streambuf {
+public:
+    explicit SinkBuffer(TextSink& sink) : m_sink(sink) {
+        setp(m_buffer, m_buffer + sizeof m_buffer);
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        pass();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize n) override {
+        pass();
+        m_sink.text().append(text, std::size_t(n));
+        m_sink.spillIfFull();
+        return n;
+    }
+    int sync() override {
+        pass();
+        return 0;
+    }
+
+private:
+    void pass() {
+        m_sink.text().append(pbase(), std::size_t(pptr() - pbase()));
+        setp(m_buffer, m_buffer + sizeof m_buffer);
+        m_sink.spillIfFull();
+    }
+
+    TextSink& m_sink;
+    char m_buffer[4096];
+};
+
 std::string link(const std::string& target, const std::string& text) {
     return "<a href=\"#" + target + "\">" + text + "</a>";
 }
@@ -615,32 +655,32 @@ void jsonString(std::ostream& out, const std::string& text) {
     out << '"';
 }
 
-void parameterData(std::ostream& out, const std::vector<ParameterList>& parameters) {
+// One module at a time, each name numbered when first met; the names follow the modules.
+void parameterData(std::ostream& out, std::size_t modules, const ParameterSource& parameters) {
     std::unordered_map<std::string, std::size_t> names;
-    std::vector<const std::string*> order;
-    for (const ParameterList& list : parameters)
-        for (const auto& p : list)
-            if (names.emplace(p.first, order.size()).second) order.push_back(&p.first);
-    out << "<script type=\"application/json\" id=\"parameters\">{\"names\":[";
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (i) out << ',';
-        jsonString(out, *order[i]);
-    }
-    out << "],\"modules\":[";
-    for (std::size_t m = 0; m < parameters.size(); ++m) {
+    std::vector<std::string> order;
+    out << "<script type=\"application/json\" id=\"parameters\">{\"modules\":[";
+    for (std::size_t m = 0; m < modules; ++m) {
         out << (m ? ",[" : "[");
-        for (std::size_t i = 0; i < parameters[m].size(); ++i) {
-            if (i) out << ',';
-            out << names[parameters[m][i].first] << ',';
-            jsonString(out, parameters[m][i].second);
+        const ParameterList list = parameters.count(m) ? parameters.list(m) : ParameterList();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto name = names.emplace(list[i].first, order.size());
+            if (name.second) order.push_back(list[i].first);
+            out << (i ? "," : "") << name.first->second << ',';
+            jsonString(out, list[i].second);
         }
         out << ']';
+    }
+    out << "],\"names\":[";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i) out << ',';
+        jsonString(out, order[i]);
     }
     out << "]}</script>\n";
 }
 
 void modulesSection(std::ostream& out, const DesignReport& report, const Anchors& anchors,
-                    const std::vector<ParameterList>& parameters) {
+                    const ParameterSource& parameters) {
     out << "<section class=\"part\" id=\"modules\">\n<h2>Modules (" << report.modules.size()
         << ")</h2>\n";
     if (report.modules.empty()) {
@@ -653,7 +693,7 @@ void modulesSection(std::ostream& out, const DesignReport& report, const Anchors
     header(out, {"instance", "type", "version", "class", "memory", "parameters"});
     for (std::size_t i = 0; i < report.modules.size(); ++i) {
         const ModuleRow& m = report.modules[i];
-        std::size_t count = i < parameters.size() ? parameters[i].size() : 0;
+        const std::size_t count = parameters.count(i);
         // A button rather than a details element: ten thousand of those cost the page a second.
         std::string params = count == 0
                                  ? "-"
@@ -851,9 +891,12 @@ void debugSection(std::ostream& out, const std::vector<DebugRow>& debug, const A
 
 }  // namespace
 
-std::string renderHtmlReport(const DesignReport& report,
-                             const std::vector<ParameterList>& parameters) {
-    std::ostringstream out;
+void writeHtmlReport(const DesignReport& report, const ParameterSource& parameters,
+                     TextSink& sink) {
+    SinkBuffer buffer(sink);
+    std::ostream out(&buffer);
+    // What the sink throws (a failed write) comes out of the stream as it went in.
+    out.exceptions(std::ios::badbit);
     const Anchors anchors(report);
     // The page loads nothing: the policy forbids every fetch, so it reads the same offline.
     out << "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
@@ -879,10 +922,11 @@ std::string renderHtmlReport(const DesignReport& report,
     debugSection(out, report.debugModules, anchors);
     out << "<p class=\"muted\">Made by tarvo-hwdb " << TARVOHWDB_VERSION_STRING << ".</p>\n";
     out << "</main>\n</div>\n";
-    parameterData(out, parameters);
+    parameterData(out, report.modules.size(), parameters);
     out << "<script>//<![CDATA[" << SCRIPT << "//]]></script>\n";
     out << "</body>\n</html>\n";
-    return out.str();
+    out.flush();
+    sink.spill();
 }
 
 }  // namespace Tool
