@@ -187,7 +187,8 @@ private:
     // the last range it holds, so that those small ranges keep their labels at their tops.
     void orderLabels() {
         m_labelBound.assign(m_placed.size(), 0);
-        std::vector<std::size_t> placedOf(m_map.ranges.size(), MapRange::NONE);
+        const std::size_t none = MapRange::NONE;  // a copy: the vector takes it by reference
+        std::vector<std::size_t> placedOf(m_map.ranges.size(), none);
         for (std::size_t i = 0; i < m_placed.size(); ++i) {
             placedOf[m_placed[i].row] = i;
             m_labelBound[i] = m_placed[i].first;
