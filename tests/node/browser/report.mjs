@@ -7,8 +7,8 @@
 //   node report.mjs DIR
 // DIR holds what tools/tests/test_browser.py (ChromiumRender) writes there: report.html (the
 // bundled dual_core example), dense.html and dense.svg (a 200-range processor), large.html (1,000
-// modules), hostile.html (names that look like markup) and further *.svg pictures. Screenshots
-// and PDFs are written into DIR. The browser is TARVOHWDB_CHROMIUM, else chromium on PATH;
+// modules), hostile.html (names that look like markup), bridge.html (ranges behind a bridge) and
+// further *.svg pictures. Screenshots and PDFs (read back with pdftotext) are written into DIR. The browser is TARVOHWDB_CHROMIUM, else chromium on PATH;
 // nothing is downloaded.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
