@@ -30,6 +30,7 @@ enum class CheckId {
     UnconnectedBus,
     UnconnectedDebugPort,
     UndebuggedProcessor,
+    UnnamedModule,
 };
 
 // The families of checks: each is one function over the loaded design (Checks.h, one file
