@@ -43,12 +43,17 @@ public:
     }
     int run(const GlobalOptions& global) override {
         if (!htmlOut_.empty()) requireDistinctOutputs({htmlOut_}, {file_});
-        LoadResult loaded = openLoaded(file_);
-        DesignReport report = gatherReport(loaded, sourceName(file_));
-        if (!htmlOut_.empty()) {
-            const ViewParameters parameters(loaded, report);
-            writeOutputFile(htmlOut_,
-                            [&](TextSink& sink) { writeHtmlReport(report, parameters, sink); });
+        DesignReport report;
+        {
+            // The description is held while the page reads its parameters, not while the text
+            // or JSON is printed.
+            const LoadResult loaded = openLoaded(file_);
+            report = gatherReport(loaded, sourceName(file_));
+            if (!htmlOut_.empty()) {
+                const ViewParameters parameters(loaded, report);
+                writeOutputFile(htmlOut_,
+                                [&](TextSink& sink) { writeHtmlReport(report, parameters, sink); });
+            }
         }
         if (htmlOut_ == "-") return EXIT_OK;
         return show(global, json_, report, printReport);
