@@ -28,13 +28,20 @@ std::string labelText(const std::string& text) {
     return out;
 }
 
-// A text in lower-case letters, digits and "-" (every other byte): "wharf_timer" ->
-// "wharf-timer".
+// A text in lower-case letters, digits and single "-" (for every run of other bytes), none at
+// either end: "wharf_timer" -> "wharf-timer", "a */ b" -> "a-b".
 std::string nameText(const std::string& text) {
     std::string out;
+    bool gap = false;
     for (char c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        out += (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ? c : '-';
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            if (gap && !out.empty()) out += '-';
+            out += c;
+            gap = false;
+        } else {
+            gap = true;
+        }
     }
     return out;
 }
@@ -46,7 +53,7 @@ std::string genericNodeName(const std::string& type) {
     std::size_t first = 0;
     while (first < name.size() && !(name[first] >= 'a' && name[first] <= 'z')) ++first;
     name = name.substr(first, 31);
-    while (!name.empty() && (name.back() == '-' || name.back() == '.')) name.pop_back();
+    while (!name.empty() && name.back() == '-') name.pop_back();
     return isNodeName(name) ? name : "device";
 }
 
@@ -67,22 +74,15 @@ std::string cellHex(std::uint64_t value) {
     return buffer;
 }
 
-// A text as a device-tree string: quote and backslash escaped, every byte outside printable
-// ASCII as a two-digit hex escape, so no text can end the string or the property early.
+// A text as a device-tree string: quote and backslash escaped, so no text can end the string
+// or the property early, and every byte outside printable ASCII (which the tree's strings are
+// made of) turned into "_".
 std::string dtsString(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u > 0x7E) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", u);
-            out += hex;
-        } else {
-            out += c;
-        }
+        if (c == '"' || c == '\\') out += '\\';
+        out += u < 0x20 || u > 0x7E ? '_' : c;
     }
     return out + "\"";
 }
