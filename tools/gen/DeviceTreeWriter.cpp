@@ -114,6 +114,7 @@ public:
     DeviceTreePlan build() {
         const std::string& cpu = m_p.row.instance;
         m_plan.cpuLabel = claimLabel(labelText(cpu), "processor " + commentText(cpu));
+        m_labelled.insert(cpu);
         m_plan.cpuModule = moduleIndex(cpu);
         m_plan.cpuEntry = m_types.find(m_p.row.type, m_p.row.version);
         if (!m_plan.cpuEntry) {
@@ -310,23 +311,28 @@ private:
         }
     }
 
+    // A module's first node carries its label; any other (the processor's own range beside its
+    // cpu node, a memory controller's registers beside its memory) that label with the key of
+    // its first range, or its unit address when the range id has none.
     void labelNode(std::size_t n) {
         DeviceTreeNode& node = m_plan.nodes[n];
         const MapRange& first = m_p.map.ranges[m_rangeOf[n]];
         if (node.kind == DeviceTreeNode::MEMORY) {
             for (const std::string& owner : m_memoryOwners[n])
                 node.labels.push_back(
-                    claimLabel(labelText(owner), "memory of " + commentText(owner)));
+                    claimLabel(moduleLabel(owner, first), "memory of " + commentText(owner)));
             return;
         }
-        std::string label = labelText(first.module);
-        if (!m_labelled.insert(first.module).second) {
-            std::string key = rangeKey(first.rangeId);
-            std::transform(key.begin(), key.end(), key.begin(),
-                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-            label += "_" + (key.empty() ? unitAddress(first.base) : key);
-        }
-        node.labels.push_back(claimLabel(label, "range " + span(first)));
+        node.labels.push_back(claimLabel(moduleLabel(first.module, first), "range " + span(first)));
+    }
+
+    std::string moduleLabel(const std::string& module, const MapRange& first) {
+        std::string label = labelText(module);
+        if (m_labelled.insert(module).second) return label;
+        std::string key = rangeKey(first.rangeId);
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+        return label + "_" + (key.empty() ? unitAddress(first.base) : key);
     }
 
     const ExportModel& m_model;

@@ -212,6 +212,7 @@ class DeviceTree(unittest.TestCase):
         nodes = fdt_nodes(self, dtb)
         for path in ["/memory@0", "/memory@10000000", "/memory@80000000", "/cpus/cpu@0",
                      "/soc-cpu-bus/serial@40600000", "/soc-cpu-bus/dma-controller@41e00000",
+                     "/soc-cpu-bus/wharf-bram-if-cntlr@41f00000",
                      "/soc-cpu-bus/bus@44a00000/spi@44a10000",
                      "/soc-cpu-bus/bus@44a00000/bus@44a80000/acme-seven-segment@44a90000"]:
             self.assertIn(path, nodes)
@@ -461,13 +462,16 @@ class TypeMap(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertEqual(err, 'tarvo-hwdb: note: the type map has no entry for module type '
                               'acme_seven_segment (7seg.display): compatible '
-                              '"tarvo-hwdb,acme-seven-segment", status "disabled"\n')
+                              '"tarvo-hwdb,acme-seven-segment", status "disabled"\n'
+                              'tarvo-hwdb: note: the type map has no entry for module type '
+                              'wharf_bram_if_cntlr (sram): compatible '
+                              '"tarvo-hwdb,wharf-bram-if-cntlr", status "disabled"\n')
         self.assertIn('_7seg_display: acme-seven-segment@44a90000 {\n'
                       '\t\t\t\t\tcompatible = "tarvo-hwdb,acme-seven-segment";\n'
                       '\t\t\t\t\treg = <0x44a90000 0x1000>;\n'
                       '\t\t\t\t\tstatus = "disabled";\n', tree)
         # Every range of the map has its node, mapped or not.
-        self.assertEqual(len(re.findall(r"^\t+reg = ", tree, re.M)), 8)
+        self.assertEqual(len(re.findall(r"^\t+reg = ", tree, re.M)), 9)
 
 
 def c_printer(header_name, macros):
