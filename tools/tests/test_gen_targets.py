@@ -199,8 +199,9 @@ class DeviceTree(unittest.TestCase):
             with self.subTest(design=os.path.basename(design), processor=cpu):
                 dtb = self.compiled(design, cpu)
                 self.assertEqual(fdt_spans(self, dtb), memmap_spans(design, cpu))
-                validated = subprocess.run(["dt-validate", dtb], capture_output=True, text=True)
                 if shutil.which("dt-validate"):
+                    validated = subprocess.run(["dt-validate", dtb], capture_output=True,
+                                               text=True)
                     self.assertEqual((validated.returncode, validated.stdout + validated.stderr),
                                      (0, ""))
 
@@ -615,6 +616,15 @@ class MemoryX(unittest.TestCase):
                 (BRIDGED, ["--ram", "SRAM"], 0x00000000, 0x10000000)]:
             with self.subTest(design=design, args=args):
                 self.assertEqual(self.linked(design, *args), (flash, ram))
+                # Every region is a memory of the model, at its origin and of its size.
+                with open(os.path.join(self.tmp, "memory.x")) as f:
+                    regions = re.findall(r"^  \w+ \(\w+\) : ORIGIN = (0x[0-9A-F]+), "
+                                         r"LENGTH = (0x[0-9A-F]+)", f.read(), re.M)
+                cpu = args[1] if args[:1] == ["--processor"] else processors_of(design)[0]
+                memories = {(r["base"], r["size"]) for r in
+                            json.loads(run("memmap", design, cpu, "--json")[1])["ranges"]
+                            if r["kind"] == "memory"}
+                self.assertEqual({(int(o, 16), int(n, 16)) for o, n in regions}, memories)
 
 
 def memory(instance, base, high, read_only=False):
