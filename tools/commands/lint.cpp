@@ -11,6 +11,7 @@
 #include "commands/CommandSupport.h"
 #include "commands/ParallelWork.h"
 #include "commands/ProcessBoundary.h"
+#include "gen/TypeMap.h"
 #include "lint/CheckCatalog.h"
 #include "lint/DiagnosticWriters.h"
 #include "lint/Linter.h"
@@ -26,11 +27,11 @@ namespace {
 class ParallelLint {
 public:
     ParallelLint(const std::vector<std::string>& files, const CheckSettings& settings,
-                 bool withSourceLines, unsigned jobs)
+                 bool withSourceLines, unsigned jobs, const TypeMap* types = nullptr)
         : m_results(files.size()),
           m_work(files.size(), arenasFor(jobs, files.size()),
-                 [&files, &settings, withSourceLines, this](std::size_t i) {
-                     m_results[i] = lintFile(files[i], settings, withSourceLines);
+                 [&files, &settings, withSourceLines, types, this](std::size_t i) {
+                     m_results[i] = lintFile(files[i], settings, withSourceLines, nullptr, types);
                  }) {}
     FileDiagnostics& take(std::size_t i) {
         m_work.waitFor(i);
@@ -82,6 +83,9 @@ public:
         sub.add_option("--sarif", sarif_,
                        "also write a SARIF 2.1.0 log to this file ('-': "
                        "stdout, instead of the text)");
+        sub.add_option("--type-map", typeMap_,
+                       "also note the module types this gen --type-map (over the default map) "
+                       "lacks [unmapped-module-type]");
         sub.add_flag("--list-checks", listChecks_,
                      "list the checks, their default severity and what each finds");
         sub.footer("Checks: --list-checks, and " + installedDocument("checks.md") +
@@ -100,6 +104,14 @@ public:
             if (!settings.apply(w, &problem)) throw ToolError(EXIT_USAGE, problem);
         }
         if (!sarif_.empty()) requireDistinctOutputs({sarif_}, files_);
+        // The map gen --dts would use: only with --type-map does lint look types up.
+        std::unique_ptr<TypeMap> types;
+        if (!typeMap_.empty()) {
+            if (typeMap_ == "-" && std::count(files_.begin(), files_.end(), "-") > 0)
+                throw ToolError(EXIT_USAGE, "a description and --type-map cannot both be '-'");
+            types.reset(new TypeMap(TypeMap::builtIn()));
+            types->merge(TypeMap::read(typeMap_));
+        }
         const bool sarifToStdout = sarif_ == "-";
         const bool streamText = !json_ && !sarifToStdout;
         TextStyle text;
@@ -109,7 +121,7 @@ public:
         std::vector<FileDiagnostics> all;
         {
             ParallelLint lint(files_, settings, streamText && text.caret,
-                              jobs_ ? jobs_ : defaultJobs());
+                              jobs_ ? jobs_ : defaultJobs(), types.get());
             for (std::size_t i = 0; i < files_.size(); ++i) {
                 all.push_back(std::move(lint.take(i)));
                 if (streamText) writeText(std::cout, all.back(), text);
@@ -135,6 +147,7 @@ private:
     unsigned jobs_ = 0;
     bool json_ = false;
     std::string sarif_;
+    std::string typeMap_;
     bool listChecks_ = false;
 };
 

@@ -57,11 +57,6 @@ std::string genericNodeName(const std::string& type) {
     return isNodeName(name) ? name : "device";
 }
 
-std::string genericCompatible(const std::string& type) {
-    std::string name = nameText(type);
-    return GENERIC_VENDOR + (name.empty() ? std::string("unnamed") : name);
-}
-
 std::string unitAddress(std::uint32_t value) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%x", value);
@@ -179,15 +174,11 @@ private:
 
     void noteUnmapped(const std::string& type, const std::string& instance,
                       const std::string& compatible, bool disabled) {
-        auto it = std::find_if(m_plan.unmapped.begin(), m_plan.unmapped.end(),
-                               [&](const UnmappedType& u) { return u.type == type; });
-        if (it == m_plan.unmapped.end()) {
-            m_plan.unmapped.push_back(UnmappedType{type, {}, compatible, false});
-            it = m_plan.unmapped.end() - 1;
-        }
-        it->disabled = it->disabled || disabled;
-        if (std::find(it->instances.begin(), it->instances.end(), instance) == it->instances.end())
-            it->instances.push_back(instance);
+        auto at = m_unmappedAt.emplace(type, m_plan.unmapped.size());
+        if (at.second) m_plan.unmapped.push_back(UnmappedType{type, {}, compatible, false});
+        UnmappedType& u = m_plan.unmapped[at.first->second];
+        if (m_noted.insert(std::make_pair(type, instance)).second) u.instances.push_back(instance);
+        u.disabled = u.disabled || disabled;
     }
 
     std::size_t newNode(DeviceTreeNode::Kind kind, std::size_t range) {
@@ -226,17 +217,10 @@ private:
     // (or of the same range listed again).
     void addMemory(std::size_t i) {
         const MapRange& r = m_p.map.ranges[i];
-        for (std::size_t n : m_plan.memories) {
-            const MapRange& other = m_p.map.ranges[m_rangeOf[n]];
-            if (other.base == r.base && other.high == r.high) {
-                m_nodeOf[i] = n;
-                addModuleOf(n, r);
-                return;
-            }
-        }
-        const std::size_t n = newNode(DeviceTreeNode::MEMORY, i);
-        m_plan.memories.push_back(n);
-        addModuleOf(n, r);
+        auto held = m_memoryAt.emplace(std::make_pair(r.base, r.high), m_plan.nodes.size());
+        if (held.second) m_plan.memories.push_back(newNode(DeviceTreeNode::MEMORY, i));
+        m_nodeOf[i] = held.first->second;
+        addModuleOf(held.first->second, r);
     }
 
     void addModuleOf(std::size_t n, const MapRange& r) {
@@ -248,25 +232,21 @@ private:
     // Another range: one more reg of the module's node in the same parent, or a node of its own.
     void addDevice(std::size_t i) {
         const MapRange& r = m_p.map.ranges[i];
-        const std::size_t parent = r.behind;
-        for (std::size_t n = 0; n < m_plan.nodes.size(); ++n) {
-            const DeviceTreeNode& node = m_plan.nodes[n];
-            if (node.kind != DeviceTreeNode::DEVICE) continue;
-            const MapRange& first = m_p.map.ranges[m_rangeOf[n]];
-            if (first.module != r.module || first.behind != parent) continue;
-            m_nodeOf[i] = n;
-            auto& reg = m_plan.nodes[n].reg;
-            if (std::find(reg.begin(), reg.end(), std::make_pair(r.base, r.size)) == reg.end())
-                reg.emplace_back(r.base, r.size);
+        auto held = m_deviceOf.emplace(std::make_pair(r.module, r.behind), m_plan.nodes.size());
+        if (held.second) {
+            mapType(m_plan.nodes[newNode(DeviceTreeNode::DEVICE, i)]);
             return;
         }
-        mapType(m_plan.nodes[newNode(DeviceTreeNode::DEVICE, i)]);
+        m_nodeOf[i] = held.first->second;
+        m_plan.nodes[held.first->second].reg.emplace_back(r.base, r.size);  // sorted, once each,
+                                                                            // by place()
     }
 
     // Into the bridge it sits behind, or onto the processor's bus (memories stay at the root).
     void place(std::size_t n) {
         DeviceTreeNode& node = m_plan.nodes[n];
         std::sort(node.reg.begin(), node.reg.end());
+        node.reg.erase(std::unique(node.reg.begin(), node.reg.end()), node.reg.end());
         if (node.kind == DeviceTreeNode::MEMORY) return;
         const std::size_t behind = m_p.map.ranges[m_rangeOf[n]].behind;
         const std::size_t parent = behind == MapRange::NONE ? NONE : m_nodeOf[behind];
@@ -342,8 +322,14 @@ private:
     std::vector<std::size_t> m_nodeOf;   // of each range, its node
     std::vector<std::size_t> m_rangeOf;  // of each node, its first range
     std::map<std::size_t, std::vector<std::string> > m_memoryOwners;
-    std::map<std::string, std::string> m_labels;  // label: what it stands for
-    std::set<std::string> m_labelled;             // modules with a labelled node
+    // The memory node of each (base, high address); the device node of each (module, the
+    // bridge range it sits behind).
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> m_memoryAt;
+    std::map<std::pair<std::string, std::size_t>, std::size_t> m_deviceOf;
+    std::map<std::string, std::string> m_labels;             // label: what it stands for
+    std::set<std::string> m_labelled;                        // modules with a labelled node
+    std::map<std::string, std::size_t> m_unmappedAt;         // of each type, in unmapped
+    std::set<std::pair<std::string, std::string> > m_noted;  // (type, instance) noted
 };
 
 class TreeWriter {
@@ -531,6 +517,11 @@ private:
 };
 
 }  // namespace
+
+std::string genericCompatible(const std::string& type) {
+    std::string name = nameText(type);
+    return GENERIC_VENDOR + (name.empty() ? std::string("unnamed") : name);
+}
 
 bool isDeviceTreeLabel(const std::string& text) {
     if (text.empty() || !isLabelStart(text[0])) return false;

@@ -52,6 +52,10 @@ struct DeviceTreePlan {
     std::vector<UnmappedType> unmapped;  // by type
 };
 
+// The compatible a module type no type map has gets: "tarvo-hwdb,acme-seven-segment" for
+// "acme_seven_segment" (lower case, every run of other characters one "-").
+std::string genericCompatible(const std::string& type);
+
 // Whether text can be a label of a device tree: a letter or "_", then letters, digits, "_".
 bool isDeviceTreeLabel(const std::string& text);
 

@@ -58,6 +58,10 @@ constexpr CheckInfo CHECKS[] = {
      "a debug module's port that reaches no processor", F::DebugTopology, true, false},
     {CheckId::UndebuggedProcessor, "undebugged-processor", S::Note,
      "a processor that no debug module reaches", F::DebugTopology, true, false},
+    {CheckId::UnmappedModuleType, "unmapped-module-type", S::Note,
+     "with --type-map: a type of a device-tree node that the type map lacks (gen --dts disables "
+     "the node)",
+     F::TypeMap, true, false},
 };
 
 // Row i of the table is the check whose id is i, so checkInfo is one index.

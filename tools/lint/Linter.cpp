@@ -21,10 +21,9 @@ struct FamilyCode {
     void (*run)(const LintDesign&, Reporter&);
 };
 const FamilyCode FAMILIES[] = {
-    {CheckFamily::Modules, checkModules},
-    {CheckFamily::AddressRanges, checkAddressRanges},
-    {CheckFamily::Buses, checkBuses},
-    {CheckFamily::DebugTopology, checkDebugTopology},
+    {CheckFamily::Modules, checkModules}, {CheckFamily::AddressRanges, checkAddressRanges},
+    {CheckFamily::Buses, checkBuses},     {CheckFamily::DebugTopology, checkDebugTopology},
+    {CheckFamily::TypeMap, checkTypeMap},
 };
 
 // The load's reason as a diagnostic: at the parse error or the element that broke a load rule,
@@ -59,10 +58,11 @@ std::set<std::uint32_t> linesOf(const std::vector<Diagnostic>& diagnostics) {
 }  // namespace
 
 std::vector<Diagnostic> lintLoaded(const DescriptionView& view, const CheckSettings& settings,
-                                   const std::vector<std::string>* maps) {
+                                   const std::vector<std::string>* maps, const TypeMap* types) {
     std::vector<Diagnostic> found;
     LintDesign design(view);
     design.limitMapsTo(maps);
+    design.useTypeMap(types);
     Reporter reporter(settings, found);
     for (const FamilyCode& f : FAMILIES)
         if (settings.anyEnabled(f.family)) f.run(design, reporter);
@@ -70,7 +70,8 @@ std::vector<Diagnostic> lintLoaded(const DescriptionView& view, const CheckSetti
 }
 
 FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
-                         bool withSourceLines, const std::vector<std::string>* maps) {
+                         bool withSourceLines, const std::vector<std::string>* maps,
+                         const TypeMap* types) {
     FileDiagnostics result;
     result.file = sourceName(path);
     try {
@@ -82,7 +83,7 @@ FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
         if (!loaded.db) {
             result.diagnostics.push_back(loadError(loaded.failure));
         } else {
-            result.diagnostics = lintLoaded(*loaded.view, settings, maps);
+            result.diagnostics = lintLoaded(*loaded.view, settings, maps, types);
             if (loaded.bytes) pointAtAttributes(*loaded.bytes, result.diagnostics);
         }
         sortByPosition(result.diagnostics);

@@ -458,6 +458,25 @@ class TypeMap(unittest.TestCase):
         self.assertEqual((status, out), (1, ""))
         self.assertRegex(err, r"^no/such/map\.json: cannot read the type map: ")
 
+    def test_lint_given_the_map_notes_the_same_types(self):
+        # (the map given to lint and gen, the instances both name)
+        with tempfile.TemporaryDirectory() as tmp:
+            mapped = self.write_map(tmp, {"acme_seven_segment": {"compatible": ["acme,7seg"]}})
+            for given, instances in [(DEFAULT_MAP, ["sram", "7seg.display"]),
+                                     (mapped, ["sram"])]:
+                with self.subTest(map=given):
+                    status, out, _ = run("lint", BRIDGED, "--type-map", given,
+                                         "-Wno-undebugged-processor")
+                    self.assertEqual(status, 0)
+                    noted = re.findall(r": note: module '([^']+)' of type .* has no entry in the "
+                                       r"type map: .* \[unmapped-module-type\]$", out, re.M)
+                    self.assertEqual(noted, instances)
+                    _, _, err = run("gen", BRIDGED, "--dts", "-", "--type-map", given)
+                    self.assertEqual(sorted(re.findall(r"\(([^)]+)\): compatible", err)),
+                                     sorted(instances))
+            status, out, _ = run("lint", BRIDGED, "-Wno-undebugged-processor")
+            self.assertEqual((status, out), (0, ""))  # without a map, no such note
+
     def test_a_type_the_map_lacks_gets_a_disabled_node_and_a_note(self):
         status, tree, err = run("gen", BRIDGED, "--dts", "-")
         self.assertEqual(status, 0)
