@@ -116,8 +116,10 @@ public:
             m_plan.cpuGenericCompatible = genericCompatible(m_p.row.type);
             noteUnmapped(m_p.row.type, cpu, m_plan.cpuGenericCompatible, false);
         }
-        std::string bus = genericNodeName(cpu);
-        m_plan.busName = bus == "device" ? "bus" : bus + "-bus";
+        // "<processor>-bus", within the 31 characters of a node name.
+        std::string bus = genericNodeName(cpu).substr(0, 27);
+        while (!bus.empty() && bus.back() == '-') bus.pop_back();
+        m_plan.busName = bus.empty() || bus == "device" ? "bus" : bus + "-bus";
         m_plan.busLabel = claimLabel(labelText(cpu) + "_bus", "the bus of " + commentText(cpu));
 
         const std::vector<MapRange>& ranges = m_p.map.ranges;
