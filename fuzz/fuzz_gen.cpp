@@ -370,9 +370,13 @@ void generate(const LoadResult& loaded, const std::string& path,
     std::string header;
     try {
         const HeaderPlan plan = planCHeader(model, options);
-        header = joined(renderCHeaderPieces(plan));
+        StringSink headerSink(header);
+        writeCHeader(plan, headerSink);
         checkHeader(header);
-        checkRust(joined(renderRustConstantsPieces(plan)), header);
+        std::string rust;
+        StringSink rustSink(rust);
+        writeRustConstants(plan, rustSink);
+        checkRust(rust, header);
     } catch (const ToolError& e) {
         FUZZ_CHECK(e.status == EXIT_FAILED && std::strchr(e.what(), '\n') == nullptr);
     }

@@ -110,6 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     style.caret = true;
     writeText(out, result, style);
     const std::vector<FileDiagnostics> all(1, result);
-    out << lintJson(all).dump() << sarifLog(all, "0").dump();
+    out << lintJson(all).dump();
+    // The log written one result at a time is the dump of its whole tree.
+    std::string streamed;
+    StringSink sink(streamed);
+    writeSarifLog(sink, all, "0");
+    FUZZ_CHECK(streamed ==
+               sarifLog(all, "0").dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
+                   "\n");
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -85,6 +86,19 @@ std::atomic<void*> g_reserve{nullptr};
 // needs. One arena costs them nothing measurable (docs/reliability.md has the figures).
 const int DEFAULT_ARENAS = 1;
 
+// The tool's threads (gen's outputs and their pieces, the model's modules, lint -j's files)
+// run no recursion deeper than a few frames, yet each reserved the 8 MiB of `ulimit -s`: gen
+// with every output starts nine and spent 72 MiB of address space on stacks alone.
+const std::size_t THREAD_STACK_BYTES = std::size_t(2) << 20;
+
+void boundThreadStacks() {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return;
+    if (pthread_attr_setstacksize(&attributes, THREAD_STACK_BYTES) == 0)
+        pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+}
+
 void giveUpReserve() {
     void* reserve = g_reserve.exchange(nullptr);
     if (reserve) munmap(reserve, RESERVE_BYTES);
@@ -101,6 +115,7 @@ void takeReserve() {
 
 void prepareForOutOfMemory() {
     mallopt(M_ARENA_MAX, DEFAULT_ARENAS);
+    boundThreadStacks();
     if (!g_reserve.load()) takeReserve();
     std::set_new_handler(giveUpReserve);
 }

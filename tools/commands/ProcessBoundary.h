@@ -35,7 +35,8 @@ private:
 // standard error, and writing to a closed standard output still fails (EBADF).
 void holdStandardDescriptors();
 
-// Bounds the allocator's per-thread arenas (to one), keeps a reserve of address space and makes
+// Bounds the allocator's per-thread arenas (to one) and the stacks of the threads started
+// later (to 2 MiB), keeps a reserve of address space and makes
 // operator new give it up at the first failure, so that the destructors that run while the
 // std::bad_alloc unwinds can still allocate.
 void prepareForOutOfMemory();

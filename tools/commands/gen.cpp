@@ -89,12 +89,15 @@ public:
         // The outputs share nothing but the model and the plans, which stay unchanged: each is
         // formatted and written on a thread of its own, and they take their names together.
         OutputSet outputs;
-        if (!header_.empty()) outputs.add(header_, [&] { return renderCHeaderPieces(header); });
+        if (!header_.empty())
+            outputs.addStreaming(header_, [&](TextSink& sink) { writeCHeader(header, sink); });
         if (!linker_.empty())
             outputs.add(linker_, [&] { return TextPieces(1, renderLinkerRegions(linker)); });
-        if (!json_.empty()) outputs.add(json_, [&] { return renderJsonExportPieces(model); });
+        if (!json_.empty())
+            outputs.addStreaming(json_, [&](TextSink& sink) { writeJsonExport(model, sink); });
         if (!depfile_.empty()) outputs.add(depfile_, [&] { return TextPieces(1, rule); });
-        if (!rust_.empty()) outputs.add(rust_, [&] { return renderRustConstantsPieces(header); });
+        if (!rust_.empty())
+            outputs.addStreaming(rust_, [&](TextSink& sink) { writeRustConstants(header, sink); });
         if (!dts_.empty()) outputs.add(dts_, [&] { return TextPieces(1, renderDeviceTree(tree)); });
         if (!overlay_.empty())
             outputs.add(overlay_, [&] {

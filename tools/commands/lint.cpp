@@ -130,11 +130,9 @@ public:
         if (streamText && global.pretty) std::cout << summaryLine(all) << "\n";
         if (json_) writeJson(std::cout, lintJson(all), global.pretty);
         if (!sarif_.empty()) {
-            // The log's tree is gone before the text is written: only one of them is held then.
-            std::string log = sarifLog(all, TARVOHWDB_VERSION_STRING)
-                                  .dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-            log += '\n';
-            writeOutput(sarif_, std::move(log));
+            writeOutputFile(sarif_, [&all](TextSink& sink) {
+                writeSarifLog(sink, all, TARVOHWDB_VERSION_STRING);
+            });
         }
         const bool errors = std::any_of(all.begin(), all.end(),
                                         [](const FileDiagnostics& f) { return f.hasErrors(); });

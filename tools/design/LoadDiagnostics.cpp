@@ -166,7 +166,9 @@ LoadResult loadDescription(const std::string& path, const LoadRequest& request) 
         bytes = in.bytes;
         result.view = DescriptionView::loadBytes(bytes->data(), bytes->size(), options);
     } else if (regular) {
-        auto kept = request.keepBytes ? std::make_shared<std::string>() : nullptr;
+        result.regularFile = true;
+        auto kept = request.keepBytes && !request.onlyUnrereadable ? std::make_shared<std::string>()
+                                                                   : nullptr;
         options.keptBytes = kept.get();
         result.view = DescriptionView::load(path, options);
         bytes = kept;

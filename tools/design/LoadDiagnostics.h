@@ -17,6 +17,10 @@ namespace Tool {
 struct LoadRequest {
     bool positions = false;  // record start-tag positions (lint's diagnostics)
     bool keepBytes = false;  // keep the bytes read in LoadResult::bytes (lint's source lines)
+    // With keepBytes, keep only those of an input that cannot be read again (standard input, a
+    // FIFO): a regular file can be read again for the few bytes needed, as compilers read a
+    // source file again for its carets, instead of being held beside its tree.
+    bool onlyUnrereadable = false;
 };
 
 // Why an input does not load. Built once by the load; check, diff and the other commands print
@@ -41,7 +45,8 @@ struct LoadResult {
     LoadReport report;                              // code, parse error, format version and layout
     // The bytes read, when the request keeps them; null otherwise.
     std::shared_ptr<const std::string> bytes;
-    LoadFailure failure;  // why, when db is empty
+    LoadFailure failure;       // why, when db is empty
+    bool regularFile = false;  // the input is a regular file, which can be read again
 };
 
 // How messages name path: "<stdin>" for "-", the path itself otherwise.

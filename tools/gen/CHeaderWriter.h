@@ -7,15 +7,15 @@
 #include <string>
 
 #include "gen/HeaderPlan.h"
-#include "output/TextPieces.h"
+#include "output/TextSink.h"
 
 namespace TarvoHwDb {
 namespace Tool {
 
-// The header a plan describes, in the pieces it is rendered in; it only formats (the plan
-// raised every refusal), so it throws nothing but running out of memory.
-TextPieces renderCHeaderPieces(const HeaderPlan& plan);
-// The whole header of model: planCHeader, then the pieces joined.
+// The header a plan describes, written into sink as it is rendered; it only formats (the plan
+// raised every refusal), so it throws nothing but running out of memory and what sink throws.
+void writeCHeader(const HeaderPlan& plan, TextSink& sink);
+// The whole header of model: planCHeader, then writeCHeader into one string.
 std::string renderCHeader(const ExportModel& model, const HeaderOptions& options);
 
 }  // namespace Tool

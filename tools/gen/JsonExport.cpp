@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "commands/ParallelWork.h"
+#include "output/PiecesInOrder.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -299,54 +299,77 @@ void writeProcessor(JsonWriter& w, const ExportProcessor& p) {
     w.endObject();
 }
 
-// The modules (most of the document) in a few pieces written side by side; how many depends
-// on the model alone, and the joined pieces are what one writer would have written.
-std::vector<std::string> modulePieces(const ExportModel& model, std::size_t depth) {
+// Where the modules (most of the document) are cut into pieces of about PIECE_PARAMETERS
+// parameters each, by the model alone: cuts[k] is piece k's first module.
+std::vector<std::size_t> moduleCuts(const std::vector<ExportModule>& modules) {
+    const std::size_t PIECE_PARAMETERS = 6144;  // about half a megabyte of text
+    std::vector<std::size_t> cuts(1, 0);
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        sum += modules[i].parameters.size() + 4;
+        if (sum >= PIECE_PARAMETERS && i + 1 < modules.size()) {
+            cuts.push_back(i + 1);
+            sum = 0;
+        }
+    }
+    cuts.push_back(modules.size());
+    return cuts;
+}
+
+// The modules in pieces written side by side and handed on in order; the pieces one after
+// the other are what one writer would have written.
+void writeModules(const ExportModel& model, std::size_t depth, TextSink& sink) {
     const std::vector<ExportModule>& modules = model.modules;
-    const std::size_t count = modules.size() < 512 ? 1 : 4;
-    std::vector<std::string> pieces(count);
-    forEachInParallel(count, static_cast<unsigned>(count), [&](std::size_t k) {
-        std::size_t begin = modules.size() * k / count;
-        std::size_t end = modules.size() * (k + 1) / count;
-        std::size_t parameters = 0;
-        for (std::size_t i = begin; i < end; ++i) parameters += modules[i].parameters.size();
-        pieces[k].reserve(80 * parameters + 256 * (end - begin));
-        JsonWriter w(pieces[k], depth, begin == 0);
-        for (std::size_t i = begin; i < end; ++i) writeModule(w, modules[i]);
-    });
-    return pieces;
+    if (modules.empty()) return;
+    const std::vector<std::size_t> cuts = moduleCuts(modules);
+    const unsigned threads = modules.size() < 512 ? 1 : 4;
+    renderPiecesInOrder(
+        cuts.size() - 1, threads, 2 * threads,
+        [&](std::size_t k, std::string& text) {
+            const std::size_t begin = cuts[k], end = cuts[k + 1];
+            std::size_t parameters = 0;
+            for (std::size_t i = begin; i < end; ++i) parameters += modules[i].parameters.size();
+            text.reserve(80 * parameters + 256 * (end - begin));
+            JsonWriter w(text, depth, begin == 0);
+            for (std::size_t i = begin; i < end; ++i) writeModule(w, modules[i]);
+        },
+        sink);
 }
 
 }  // namespace
 
-TextPieces renderJsonExportPieces(const ExportModel& model) {
-    TextPieces pieces(1);
-    JsonWriter w(pieces[0]);
+void writeJsonExport(const ExportModel& model, TextSink& sink) {
+    JsonWriter w(sink.text());
     w.beginObject();
     w.key("fpga");
     writeFpga(w, model);
     w.key("modules");
     w.beginArray();
-    for (std::string& piece : modulePieces(model, w.depth())) pieces.push_back(std::move(piece));
+    writeModules(model, w.depth(), sink);
     if (!model.modules.empty()) w.continued();
-    pieces.emplace_back();
-    JsonWriter rest(pieces.back(), w);
+    JsonWriter rest(sink.text(), w);
     rest.endArray();
     rest.key("processors");
     rest.beginArray();
-    for (const ExportProcessor& p : model.processors) writeProcessor(rest, p);
+    for (const ExportProcessor& p : model.processors) {
+        writeProcessor(rest, p);
+        sink.spillIfFull();
+    }
     rest.endArray();
     rest.key("schema_version");
     rest.value(std::uint64_t(EXPORT_SCHEMA_VERSION));
     rest.key("source");
     rest.value(model.source);
     rest.endObject();
-    pieces.back() += '\n';
-    return pieces;
+    sink.text() += '\n';
+    sink.spill();
 }
 
 std::string renderJsonExport(const ExportModel& model) {
-    return joined(renderJsonExportPieces(model));
+    std::string out;
+    StringSink sink(out);
+    writeJsonExport(model, sink);
+    return out;
 }
 
 }  // namespace Tool

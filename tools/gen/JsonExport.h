@@ -8,7 +8,7 @@
 #include <string>
 
 #include "gen/ExportModel.h"
-#include "output/TextPieces.h"
+#include "output/TextSink.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -19,8 +19,8 @@ const int EXPORT_SCHEMA_VERSION = 1;
 // Indented by two blanks, keys in byte order, every key always present (null where there is
 // no value), addresses and numbers as JSON integers, texts as valid UTF-8.
 std::string renderJsonExport(const ExportModel& model);
-// The same in the pieces it is rendered in.
-TextPieces renderJsonExportPieces(const ExportModel& model);
+// The same, written into sink as it is rendered.
+void writeJsonExport(const ExportModel& model, TextSink& sink);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

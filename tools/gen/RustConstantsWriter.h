@@ -8,14 +8,15 @@
 #include <string>
 
 #include "gen/HeaderPlan.h"
-#include "output/TextPieces.h"
+#include "output/TextSink.h"
 
 namespace TarvoHwDb {
 namespace Tool {
 
-// The module of a header's plan, in the pieces it is rendered in; it only formats.
-TextPieces renderRustConstantsPieces(const HeaderPlan& plan);
-// The whole module of model: planCHeader, then the pieces joined.
+// The module of a header's plan, written into sink as it is rendered; it only formats, so it
+// throws nothing but running out of memory and what sink throws.
+void writeRustConstants(const HeaderPlan& plan, TextSink& sink);
+// The whole module of model: planCHeader, then writeRustConstants into one string.
 std::string renderRustConstants(const ExportModel& model, const HeaderOptions& options);
 
 }  // namespace Tool

@@ -43,7 +43,7 @@ struct Diagnostic {
 struct FileDiagnostics {
     std::string file;  // as messages name it ("<stdin>" for "-")
     // The source lines the diagnostics point at, by number, when they were asked for: taken from
-    // the bytes the load read, so the input is read once.
+    // the bytes the load read (standard input, a FIFO), or from a regular file read again.
     std::map<std::uint32_t, std::string> sourceLines;
     std::vector<Diagnostic> diagnostics;
     bool hasErrors() const;

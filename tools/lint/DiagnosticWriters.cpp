@@ -135,35 +135,38 @@ nlohmann::json lintJson(const std::vector<FileDiagnostics>& files) {
     return {{"schema_version", 1}, {"files", summary}, {"diagnostics", list}};
 }
 
-nlohmann::json sarifLog(const std::vector<FileDiagnostics>& files, const char* toolVersion) {
+namespace {
+
+// One result of the log: a diagnostic of file f.
+nlohmann::json sarifResult(const FileDiagnostics& f, const Diagnostic& d) {
+    nlohmann::json result = {
+        {"ruleId", d.check},
+        {"ruleIndex", ruleIndex(d.check)},
+        {"level", sarifLevel(d.severity)},
+        {"message", {{"text", d.message}}},
+        {"locations", {{{"physicalLocation", physicalLocation(f.file, d.at)}}}}};
+    if (!d.related.empty()) {
+        nlohmann::json related = nlohmann::json::array();
+        for (std::size_t i = 0; i < d.related.size(); ++i)
+            related.push_back({{"id", i + 1},
+                               {"physicalLocation", physicalLocation(f.file, d.related[i].at)},
+                               {"message", {{"text", d.related[i].message}}}});
+        result["relatedLocations"] = related;
+    }
+    return result;
+}
+
+// The log around its results, which are results.
+nlohmann::json sarifEnvelope(const std::vector<FileDiagnostics>& files, const char* toolVersion,
+                             nlohmann::json results) {
     nlohmann::json rules = nlohmann::json::array();
     for (const CheckInfo& c : allChecks())
         rules.push_back({{"id", c.name},
                          {"shortDescription", {{"text", c.summary}}},
                          {"defaultConfiguration", {{"level", sarifLevel(c.severity)}}}});
-    nlohmann::json results = nlohmann::json::array();
     nlohmann::json artifacts = nlohmann::json::array();
-    for (const FileDiagnostics& f : files) {
+    for (const FileDiagnostics& f : files)
         artifacts.push_back({{"location", {{"uri", fileUri(f.file)}}}});
-        for (const Diagnostic& d : f.diagnostics) {
-            nlohmann::json result = {
-                {"ruleId", d.check},
-                {"ruleIndex", ruleIndex(d.check)},
-                {"level", sarifLevel(d.severity)},
-                {"message", {{"text", d.message}}},
-                {"locations", {{{"physicalLocation", physicalLocation(f.file, d.at)}}}}};
-            if (!d.related.empty()) {
-                nlohmann::json related = nlohmann::json::array();
-                for (std::size_t i = 0; i < d.related.size(); ++i)
-                    related.push_back(
-                        {{"id", i + 1},
-                         {"physicalLocation", physicalLocation(f.file, d.related[i].at)},
-                         {"message", {{"text", d.related[i].message}}}});
-                result["relatedLocations"] = related;
-            }
-            results.push_back(result);
-        }
-    }
     nlohmann::json driver = {{"name", "tarvo-hwdb"},
                              {"version", toolVersion},
                              {"semanticVersion", toolVersion},
@@ -171,10 +174,57 @@ nlohmann::json sarifLog(const std::vector<FileDiagnostics>& files, const char* t
     nlohmann::json run = {{"tool", {{"driver", driver}}},
                           {"columnKind", "unicodeCodePoints"},
                           {"artifacts", artifacts},
-                          {"results", results}};
+                          {"results", std::move(results)}};
     return {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
             {"version", "2.1.0"},
             {"runs", nlohmann::json::array({run})}};
+}
+
+std::string dumped(const nlohmann::json& value) {
+    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Stands for the results in the dumped envelope: control characters are escaped in a dump, so
+// no text of the log (URIs are percent-encoded, the rest comes after) can look like it.
+const char* const RESULTS_MARK = "\x01results\x01";
+
+}  // namespace
+
+nlohmann::json sarifLog(const std::vector<FileDiagnostics>& files, const char* toolVersion) {
+    nlohmann::json results = nlohmann::json::array();
+    for (const FileDiagnostics& f : files)
+        for (const Diagnostic& d : f.diagnostics) results.push_back(sarifResult(f, d));
+    return sarifEnvelope(files, toolVersion, std::move(results));
+}
+
+void writeSarifLog(TextSink& sink, const std::vector<FileDiagnostics>& files,
+                   const char* toolVersion) {
+    const std::string envelope = dumped(sarifEnvelope(files, toolVersion, RESULTS_MARK));
+    const std::string mark = dumped(RESULTS_MARK);
+    const std::size_t at = envelope.find(mark);
+    const std::size_t lineStart = envelope.rfind('\n', at) + 1;
+    const std::size_t depth = envelope.find_first_not_of(' ', lineStart) - lineStart;
+    sink.text().append(envelope, 0, at);
+    // Each result dumped alone and indented where the whole tree's dump would put it: line
+    // breaks in a dump are all between values, never inside a string.
+    const std::string indent(depth + 2, ' ');
+    bool first = true;
+    for (const FileDiagnostics& f : files)
+        for (const Diagnostic& d : f.diagnostics) {
+            std::string& out = sink.text();
+            out += first ? "[\n" : ",\n";
+            first = false;
+            out += indent;
+            for (char c : dumped(sarifResult(f, d))) {
+                out += c;
+                if (c == '\n') out += indent;
+            }
+            sink.spillIfFull();
+        }
+    sink.text() += first ? "[]" : "\n" + std::string(depth, ' ') + "]";
+    sink.text().append(envelope, at + mark.size(), std::string::npos);
+    sink.text() += '\n';
+    sink.spill();
 }
 
 std::string fileUri(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lint/Diagnostic.h"
+#include "output/TextSink.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -24,6 +25,10 @@ std::string summaryLine(const std::vector<FileDiagnostics>& files);
 
 nlohmann::json lintJson(const std::vector<FileDiagnostics>& files);
 nlohmann::json sarifLog(const std::vector<FileDiagnostics>& files, const char* toolVersion);
+// The same log, dumped as sarifLog(...).dump(2) and a line break, written into sink one result
+// at a time: the whole tree of a log of a million results is never built.
+void writeSarifLog(TextSink& sink, const std::vector<FileDiagnostics>& files,
+                   const char* toolVersion);
 
 // A file name as a SARIF artifact URI: percent-encoded, "file://" for an absolute path.
 std::string fileUri(const std::string& path);

@@ -1,6 +1,8 @@
 #include "lint/Linter.h"
 
 #include <exception>
+#include <fstream>
+#include <memory>
 #include <new>
 #include <set>
 
@@ -55,6 +57,29 @@ std::set<std::uint32_t> linesOf(const std::vector<Diagnostic>& diagnostics) {
     return wanted;
 }
 
+// Whether placing the diagnostics at attributes, or their source lines, needs the file's bytes.
+bool needsBytes(const std::vector<Diagnostic>& diagnostics, bool withSourceLines) {
+    for (const Diagnostic& d : diagnostics) {
+        if (d.at.line && (withSourceLines || d.at.attribute)) return true;
+        for (const Related& r : d.related)
+            if (r.at.line && (withSourceLines || r.at.attribute)) return true;
+    }
+    return false;
+}
+
+// A regular file's bytes, read once more; null when that fails (the places stay at the tags
+// and no source line is shown).
+std::shared_ptr<const std::string> readAgain(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    auto bytes = std::make_shared<std::string>();
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+        bytes->append(chunk, static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) return nullptr;
+    return bytes;
+}
+
 }  // namespace
 
 std::vector<Diagnostic> lintLoaded(const DescriptionView& view, const CheckSettings& settings,
@@ -79,16 +104,26 @@ FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
         request.positions = true;
         // The bytes also place the diagnostics about one attribute at its name in the tag.
         request.keepBytes = true;
-        const LoadResult loaded = loadDescription(path, request);
-        if (!loaded.db) {
-            result.diagnostics.push_back(loadError(loaded.failure));
-        } else {
-            result.diagnostics = lintLoaded(*loaded.view, settings, maps, types);
-            if (loaded.bytes) pointAtAttributes(*loaded.bytes, result.diagnostics);
+        request.onlyUnrereadable = true;
+        std::shared_ptr<const std::string> bytes;
+        bool regular = false;
+        {
+            const LoadResult loaded = loadDescription(path, request);
+            if (!loaded.db)
+                result.diagnostics.push_back(loadError(loaded.failure));
+            else
+                result.diagnostics = lintLoaded(*loaded.view, settings, maps, types);
+            bytes = loaded.bytes;
+            regular = loaded.regularFile;
         }
+        // The tree is gone before a regular file is read again, so that the two are never
+        // held at once.
+        if (!bytes && regular && needsBytes(result.diagnostics, withSourceLines))
+            bytes = readAgain(path);
+        if (bytes) pointAtAttributes(*bytes, result.diagnostics);
         sortByPosition(result.diagnostics);
-        if (loaded.bytes && withSourceLines)
-            result.sourceLines = sourceLines(*loaded.bytes, linesOf(result.diagnostics));
+        if (bytes && withSourceLines)
+            result.sourceLines = sourceLines(*bytes, linesOf(result.diagnostics));
     } catch (const std::bad_alloc&) {
         throw;  // the tool's failure, said once by main
     } catch (const std::exception& e) {

@@ -14,7 +14,9 @@ namespace TarvoHwDb {
 namespace Tool {
 
 // The diagnostics of the file at path ("-": standard input), sorted by position, and with
-// withSourceLines the lines they point at. The file is read once, as every command reads it. A
+// withSourceLines the lines they point at. The file is read once, as every command reads it
+// (a regular file is read once more, after its tree is gone, when a diagnostic is placed at an
+// attribute or a source line is shown, as compilers read a source file again for carets). A
 // file that does not load gives one load-error diagnostic (at the parse error, or at the element
 // that made the load fail). Never throws for anything the file holds.
 // With maps, only the memory maps of the modules it names are checked; with types, the module

@@ -136,7 +136,7 @@ std::string resolveLinks(std::string path, int& error) {
     return path;
 }
 
-bool writeAll(int fd, const std::string& data, int& error) {
+bool writeAll(int fd, std::string_view data, int& error) {
     const char* p = data.data();
     std::size_t left = data.size();
     while (left > 0) {
@@ -175,6 +175,7 @@ OutputFile::OutputFile(const std::string& path) : m_path(path) {
 }
 
 OutputFile::~OutputFile() {
+    if (m_descriptor >= 0) close(m_descriptor);
     if (m_temporary.empty()) return;
     unlink(m_temporary.c_str());
     releaseSlot(m_slot);
@@ -185,6 +186,13 @@ void OutputFile::stage(TextPieces content) {
         m_content = std::move(content);
         return;
     }
+    beginStaging();
+    for (const std::string& piece : content) append(piece);
+    endStaging();
+}
+
+void OutputFile::beginStaging() {
+    if (m_kind != Kind::Replace) return;
     static std::once_flag installed;
     std::call_once(installed, installCleanup);
 
@@ -192,25 +200,38 @@ void OutputFile::stage(TextPieces content) {
     std::string name = "." + baseNameOf(m_target).substr(0, 200) + ".XXXXXX";
     std::string pattern = directoryOf(m_target) + "/" + name;
     if (pattern.size() >= PATH_MAX) cannotWrite(m_path, ENAMETOOLONG);
-    int fd;
     {
         CleanupSignalsBlocked blocked;
-        fd = mkostemp(&pattern[0], O_CLOEXEC);
-        if (fd < 0) cannotWrite(m_path, errno);
+        m_descriptor = mkostemp(&pattern[0], O_CLOEXEC);
+        if (m_descriptor < 0) cannotWrite(m_path, errno);
         m_temporary = pattern;
         m_slot = takeSlot(pattern.c_str());
     }
     // The mode a compiler's output gets: the replaced file's, or what the umask leaves.
     struct stat st;
     const mode_t mode = stat(m_target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~g_umask);
-    int error = 0;
-    bool written = fchmod(fd, mode) == 0 || (error = errno, false);
-    written = written && writePieces(fd, content, error);
-    if (close(fd) != 0 && written) {
-        written = false;
-        error = errno;
+    if (fchmod(m_descriptor, mode) != 0) abandonTemporary(errno);
+}
+
+void OutputFile::append(std::string_view piece) {
+    if (m_kind != Kind::Replace) {
+        m_content.emplace_back(piece);
+        return;
     }
-    if (written) return;
+    int error = 0;
+    if (!writeAll(m_descriptor, piece, error)) abandonTemporary(error);
+}
+
+void OutputFile::endStaging() {
+    if (m_kind != Kind::Replace) return;
+    const int fd = m_descriptor;
+    m_descriptor = -1;
+    if (close(fd) != 0) abandonTemporary(errno);
+}
+
+void OutputFile::abandonTemporary(int error) {
+    if (m_descriptor >= 0) close(m_descriptor);
+    m_descriptor = -1;
     unlink(m_temporary.c_str());
     releaseSlot(m_slot);
     m_temporary.clear();
@@ -302,6 +323,16 @@ void requireDistinctOutputs(const std::vector<std::string>& outputs,
 void writeOutputFile(const std::string& path, TextPieces content) {
     OutputFile file(path);
     file.stage(std::move(content));
+    file.commit();
+}
+
+void writeOutputFile(const std::string& path, const std::function<void(TextSink&)>& render) {
+    OutputFile file(path);
+    file.beginStaging();
+    TextSink sink([&file](std::string_view piece) { file.append(piece); });
+    render(sink);
+    sink.spill();
+    file.endStaging();
     file.commit();
 }
 

@@ -12,10 +12,13 @@
 #ifndef TARVOHWDB_TOOLS_OUTPUTFILE_H
 #define TARVOHWDB_TOOLS_OUTPUTFILE_H
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/TextPieces.h"
+#include "output/TextSink.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -34,6 +37,12 @@ public:
     // kept until commit() for standard output and what is written in place. ToolError(1) when
     // the temporary cannot be made or written (nothing is left then).
     void stage(TextPieces content);
+    // stage() as the text comes: beginStaging() makes the temporary, append() writes each
+    // piece to it (or keeps it, for what is written in place), endStaging() closes it. The
+    // same ToolError(1) as stage(), from the call that meets the failure.
+    void beginStaging();
+    void append(std::string_view piece);
+    void endStaging();
     // Puts what stage() wrote in place: the rename, or the write to the device, FIFO or
     // standard output. ToolError(1) when that fails.
     void commit();
@@ -42,13 +51,16 @@ public:
 
 private:
     enum class Kind { Replace, InPlace, StandardOutput };
+    // Closes and removes the temporary, then throws ToolError(1) for error.
+    [[noreturn]] void abandonTemporary(int error);
 
     std::string m_path;    // as given, for messages
     std::string m_target;  // the file a replacement is renamed to: symlinks resolved
     Kind m_kind = Kind::Replace;
     int m_slot = -1;  // the temporary's place in the list that signals clean up
     std::string m_temporary;
-    TextPieces m_content;  // for what is written in place
+    int m_descriptor = -1;  // the temporary's, while it is staged
+    TextPieces m_content;   // for what is written in place
 };
 
 // ToolError(2) when one of outputs ("-" ignored) is one of inputs ("-": standard input), or two
@@ -58,6 +70,9 @@ void requireDistinctOutputs(const std::vector<std::string>& outputs,
 
 // Writes content to path as OutputFile does; ToolError(1) when it cannot be written.
 void writeOutputFile(const std::string& path, TextPieces content);
+// The same for content that render writes into a sink: a file that is replaced gets it in
+// bounded pieces as it comes, never held whole.
+void writeOutputFile(const std::string& path, const std::function<void(TextSink&)>& render);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

@@ -12,20 +12,34 @@ OutputSet::~OutputSet() {
 }
 
 void OutputSet::add(const std::string& path, std::function<TextPieces()> render) {
+    start(path, [render](OutputFile& file) { file.stage(render()); });
+}
+
+void OutputSet::addStreaming(const std::string& path, std::function<void(TextSink&)> render) {
+    start(path, [render](OutputFile& file) {
+        file.beginStaging();
+        TextSink sink([&file](std::string_view piece) { file.append(piece); });
+        render(sink);
+        sink.spill();
+        file.endStaging();
+    });
+}
+
+void OutputSet::start(const std::string& path, std::function<void(OutputFile&)> stage) {
     std::unique_ptr<OutputFile> file = std::make_unique<OutputFile>(path);
     m_outputs.push_back(std::make_unique<Output>());
     Output& output = *m_outputs.back();
     output.file = std::move(file);
     try {
-        output.thread = std::thread([this, &output, render] { run(output, render); });
+        output.thread = std::thread([this, &output, stage] { run(output, stage); });
     } catch (const std::system_error&) {
-        produce(output, render);  // no thread to spare: commit() puts it in place
+        produce(output, stage);  // no thread to spare: commit() puts it in place
     }
 }
 
-void OutputSet::produce(Output& output, const std::function<TextPieces()>& render) {
+void OutputSet::produce(Output& output, const std::function<void(OutputFile&)>& stage) {
     try {
-        output.file->stage(render());
+        stage(*output.file);
     } catch (...) {
         output.failure = std::current_exception();
     }
@@ -41,8 +55,8 @@ void OutputSet::settle(Output& output, bool keep) {
     }
 }
 
-void OutputSet::run(Output& output, const std::function<TextPieces()>& render) {
-    produce(output, render);
+void OutputSet::run(Output& output, const std::function<void(OutputFile&)>& stage) {
+    produce(output, stage);
     // Each thread puts its own file in place: replacing a large old file takes a while.
     settle(output, m_decision.get());
 }

@@ -14,6 +14,7 @@
 
 #include "output/OutputFile.h"
 #include "output/TextPieces.h"
+#include "output/TextSink.h"
 
 namespace TarvoHwDb {
 namespace Tool {
@@ -29,6 +30,10 @@ public:
     // beside path. render must only read what stays unchanged until commit() returns.
     // ToolError(1) at once when path cannot be an output (a directory).
     void add(const std::string& path, std::function<TextPieces()> render);
+    // The same for an output that writes itself into a sink as it is rendered: its text goes
+    // to the temporary file in bounded pieces, never held whole (but for what is written in
+    // place, which waits for commit()).
+    void addStreaming(const std::string& path, std::function<void(TextSink&)> render);
     // Waits for every output. When all are written, those written in place (a device, a FIFO,
     // '-') are written, then the others take their names and the temporary files are gone;
     // otherwise the temporary files are removed and the first failure (in the order the
@@ -42,9 +47,10 @@ private:
         std::promise<void> written;
         std::thread thread;
     };
-    void run(Output& output, const std::function<TextPieces()>& render);
+    void start(const std::string& path, std::function<void(OutputFile&)> stage);
+    void run(Output& output, const std::function<void(OutputFile&)>& stage);
     // Renders the output and stages it.
-    static void produce(Output& output, const std::function<TextPieces()>& render);
+    static void produce(Output& output, const std::function<void(OutputFile&)>& stage);
     // Puts a staged replacement in place when keep.
     static void settle(Output& output, bool keep);
 
