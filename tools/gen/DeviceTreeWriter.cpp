@@ -119,7 +119,8 @@ public:
         // "<processor>-bus", within the 31 characters of a node name.
         std::string bus = genericNodeName(cpu).substr(0, 27);
         while (!bus.empty() && bus.back() == '-') bus.pop_back();
-        m_plan.busName = bus.empty() || bus == "device" ? "bus" : bus + "-bus";
+        // (The core schemas want two characters at least before "-bus".)
+        m_plan.busName = bus.size() < 2 || bus == "device" ? "bus" : bus + "-bus";
         m_plan.busLabel = claimLabel(labelText(cpu) + "_bus", "the bus of " + commentText(cpu));
 
         const std::vector<MapRange>& ranges = m_p.map.ranges;

@@ -28,10 +28,14 @@ std::vector<std::size_t> all(const std::vector<Region>& regions) {
 class Chooser {
 public:
     Chooser(const LinkerPlan& plan, std::size_t processor)
-        : m_model(*plan.model), m_regions(plan.regions[processor]) {}
+        : m_model(*plan.model),
+          m_cpu(plan.model->processors[processor].row.instance),
+          m_regions(plan.regions[processor]) {}
 
     std::size_t choose(const char* alias, const std::string& given, const char* option,
                        bool flash) const {
+        if (m_regions.empty())
+            fail("the memory map of " + commentText(m_cpu) + " holds no memory range");
         if (!given.empty()) return named(given, option);
         std::vector<std::size_t> candidates;
         std::uint64_t largest = 0;
@@ -77,6 +81,7 @@ private:
     }
 
     const ExportModel& m_model;
+    const std::string& m_cpu;
     const std::vector<Region>& m_regions;
 };
 

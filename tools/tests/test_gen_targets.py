@@ -188,7 +188,7 @@ class DeviceTree(unittest.TestCase):
 
     def designs(self):
         cases = [(DUAL, "kv_cpu0"), (DUAL, "core_a9"), (FLAT, "kv_cpu"), (BRIDGED, "soc_cpu"),
-                 (ODD, "cpu.0")]
+                 (ODD, "cpu.0"), (FIX + "no_map.xml", "c")]
         for seed in (3, 11):
             design = bench_design(self.tmp, seed)
             cases += [(design, cpu) for cpu in processors_of(design)]
@@ -669,6 +669,8 @@ MEMORY_X_ERRORS = [
      r"name one with --ram REGION$"),
     ("no writable memory", [ROM], [], 1,
      r"memory\.x: RAM is the largest writable memory, and there is none \(regions: ROM\)"),
+    ("no memory at all", [uart_range()], [], 1,
+     r"memory\.x: the memory map of cpu holds no memory range$"),
     ("a region that is none", [RAM], ["--flash", "ROM"], 2,
      r"--flash 'ROM' is no memory region \(regions: RAM\)$"),
     ("a region the design calls RAM is not the RAM",
