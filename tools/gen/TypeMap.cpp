@@ -1,12 +1,12 @@
 #include "gen/TypeMap.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "commands/Command.h"
 #include "gen/ExportNames.h"
@@ -46,7 +46,12 @@ public:
         try {
             document = Json::parse(text);
         } catch (const Json::parse_error& e) {
-            fail("", std::string("not JSON: ") + oneLine(e.what()));
+            // "[json.exception.parse_error.101] parse error at line 1, column 2: ...": the
+            // reader's own tag is no help to a user.
+            std::string what = e.what();
+            const std::size_t tag = what.find("] ");
+            if (what.compare(0, 1, "[") == 0 && tag != std::string::npos) what.erase(0, tag + 2);
+            fail("", "not JSON: " + oneLine(what));
         }
         requireObject(document, "", {"schema_version", "types", "$schema", "description"});
         if (!document.contains("schema_version"))
@@ -235,19 +240,26 @@ TypeMap TypeMap::parse(const std::string& text, const std::string& source) {
 }
 
 TypeMap TypeMap::read(const std::string& path) {
-    std::string text;
     const std::string source = path == "-" ? "<stdin>" : path;
-    if (path == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream all;
-        if (in) all << in.rdbuf();
-        if (!in || in.bad())
-            throw ToolError(EXIT_FAILED, source + ": cannot read the type map: " +
-                                             std::strerror(errno ? errno : EIO));
-        text = all.str();
+    const int fd = path == "-" ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string text;
+    int error = fd < 0 ? errno : 0;
+    struct stat info;
+    if (!error && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) error = EISDIR;
+    char buffer[65536];
+    while (!error) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            text.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0)
+            break;
+        else if (errno != EINTR)
+            error = errno;
     }
+    if (path != "-" && fd >= 0) ::close(fd);
+    if (error)
+        throw ToolError(EXIT_FAILED,
+                        source + ": cannot read the type map: " + std::strerror(error));
     return parse(text, source);
 }
 

@@ -453,10 +453,25 @@ class TypeMap(unittest.TestCase):
                                      "--type-map", path), (status, alone, err))
 
     def test_an_unreadable_map(self):
-        status, out, err = run("gen", DUAL, "--processor", "kv_cpu0", "--dts", "-",
-                               "--type-map", "no/such/map.json")
-        self.assertEqual((status, out), (1, ""))
-        self.assertRegex(err, r"^no/such/map\.json: cannot read the type map: ")
+        for path, reason in [("no/such/map.json", "No such file or directory"),
+                             ("docs", "Is a directory")]:
+            with self.subTest(path):
+                status, out, err = run("gen", DUAL, "--processor", "kv_cpu0", "--dts", "-",
+                                       "--type-map", path)
+                self.assertEqual((status, out), (1, ""))
+                self.assertEqual(err, path + ": cannot read the type map: " + reason + "\n")
+
+    def test_a_map_on_standard_input(self):
+        status, tree, err = run("gen", DUAL, "--processor", "kv_cpu0", "--dts", "-",
+                                "--type-map", "-", stdin=json.dumps(
+                                    {"schema_version": 1,
+                                     "types": {"wharf_timer": {"compatible": ["acme,timer"]}}}))
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn('compatible = "acme,timer";', tree)
+        status, _, err = run("gen", DUAL, "--processor", "kv_cpu0", "--dts", "-",
+                             "--type-map", "-", stdin="[")
+        self.assertEqual(status, 1)
+        self.assertRegex(err, r"^<stdin>: not JSON: parse error at line 1, column 2")
 
     def test_lint_given_the_map_notes_the_same_types(self):
         # (the map given to lint and gen, the instances both name)
