@@ -33,6 +33,9 @@ COMMANDS = [
     ("gen --json-out", ["gen", "D", "--json-out", "OUT/a.json"]),
     ("gen, every output", ["gen", "D", "--header", "OUT/a.h", "--linker", "OUT/a.ld",
                            "--json-out", "OUT/a.json", "--depfile", "OUT/a.d"]),
+    ("gen --rust", ["gen", "D", "--rust", "OUT/a.rs"]),
+    ("gen --dts, --dts-overlay", ["gen", "D", "--processor", "kv_cpu0", "--dts", "OUT/a.dts",
+                                  "--dts-overlay", "OUT/a.dtso", "--overlay-target", "bus"]),
 ]
 
 
