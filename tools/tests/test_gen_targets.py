@@ -639,6 +639,18 @@ class MemoryX(unittest.TestCase):
                 sections[m.group(1)] = int(m.group(2), 16)
         return sections[".text"], sections[".data"]
 
+    def generated(self):
+        """A generated design's first processor, FLASH and RAM its two lowest memories."""
+        design = bench_design(self.tmp, 9)
+        cpu = processors_of(design)[0]
+        memories = sorted((r["base"], r["size"]) for r in
+                          json.loads(run("memmap", design, cpu, "--json")[1])["ranges"]
+                          if r["kind"] == "memory")
+        regions = run("gen", design, "--processor", cpu, "--linker", "-")[1]
+        names = re.findall(r"^  (\w+) \(", regions, re.M)  # by origin
+        return [(design, ["--processor", cpu, "--flash", names[0], "--ram", names[1]],
+                 memories[0][0], memories[1][0])]
+
     def test_sections_land_at_flash_and_ram(self):
         # (design, gen arguments, FLASH origin, RAM origin)
         for design, args, flash, ram in [
@@ -647,7 +659,7 @@ class MemoryX(unittest.TestCase):
                         "--ram", "ILMB_CNTLR_DLMB_CNTLR"], 0x80000000, 0x00000000),
                 (FLAT, ["--flash", "LMB_BRAM_CNTLR"], 0x00000000, 0x8C000000),
                 (BRIDGED, [], 0x00000000, 0x80000000),
-                (BRIDGED, ["--ram", "SRAM"], 0x00000000, 0x10000000)]:
+                (BRIDGED, ["--ram", "SRAM"], 0x00000000, 0x10000000)] + self.generated():
             with self.subTest(design=design, args=args):
                 self.assertEqual(self.linked(design, *args), (flash, ram))
                 # Every region is a memory of the model, at its origin and of its size.
