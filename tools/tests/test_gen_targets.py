@@ -595,8 +595,11 @@ class RustConstants(unittest.TestCase):
             self.assertIn(line + "\n", rust)
 
 
+# As Rust's Cortex-M runtime uses the regions: sections into FLASH and RAM, the stack's start
+# from RAM's origin and length.
 LINK = """INCLUDE memory.x
 ENTRY(_start)
+_stack_start = ORIGIN(RAM) + LENGTH(RAM);
 SECTIONS
 {
   .text : { *(.text*) } > FLASH
@@ -637,6 +640,13 @@ class MemoryX(unittest.TestCase):
             m = re.match(r"\s*\[\s*\d+\]\s+(\S+)\s+\S+\s+([0-9a-f]+)", line)
             if m:
                 sections[m.group(1)] = int(m.group(2), 16)
+        symbols = {}
+        for line in tool(self, "arm-none-eabi-readelf", "-s", "-W", "fw.elf",
+                         cwd=self.tmp).splitlines():
+            parts = line.split()
+            if len(parts) == 8 and parts[0][:-1].isdigit():
+                symbols[parts[7]] = int(parts[1], 16)
+        self.stack_start = symbols["_stack_start"]
         return sections[".text"], sections[".data"]
 
     def generated(self):
@@ -671,6 +681,8 @@ class MemoryX(unittest.TestCase):
                             json.loads(run("memmap", design, cpu, "--json")[1])["ranges"]
                             if r["kind"] == "memory"}
                 self.assertEqual({(int(o, 16), int(n, 16)) for o, n in regions}, memories)
+                ram_size = dict(memories)[ram]
+                self.assertEqual(self.stack_start, (ram + ram_size) % 2**32)
 
 
 def memory(instance, base, high, read_only=False):
