@@ -275,7 +275,8 @@ private:
         std::sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) {
             return m_plan.nodes[a].reg[0] < m_plan.nodes[b].reg[0];
         });
-        std::map<std::string, std::size_t> names;
+        // dtc wants one node at a unit address of a parent, whatever their names.
+        std::map<std::uint32_t, std::size_t> units;
         for (std::size_t n : group) {
             DeviceTreeNode& node = m_plan.nodes[n];
             const ExportModule& m = m_model.modules[node.module];
@@ -285,11 +286,11 @@ private:
                                    ? node.entry->nodeName
                                    : genericNodeName(m.type);
             node.name = base + "@" + unitAddress(node.reg[0].first);
-            auto held = names.emplace(node.name, n);
+            auto held = units.emplace(node.reg[0].first, n);
             if (!held.second)
-                fail("node " + node.name + " under " + where + " stands for both " +
-                     span(m_p.map.ranges[m_rangeOf[held.first->second]]) + " and " +
-                     span(m_p.map.ranges[m_rangeOf[n]]));
+                fail("unit address " + unitAddress(node.reg[0].first) + " under " + where +
+                     " stands for both " + span(m_p.map.ranges[m_rangeOf[held.first->second]]) +
+                     " and " + span(m_p.map.ranges[m_rangeOf[n]]));
             labelNode(n);
         }
     }

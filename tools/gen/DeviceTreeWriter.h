@@ -60,7 +60,8 @@ std::string genericCompatible(const std::string& type);
 bool isDeviceTreeLabel(const std::string& text);
 
 // The plan of the tree of model's processor (index processor), its compatibles from types.
-// Throws ToolError(1) when two nodes would get one label (or one name in one parent), or when
+// Throws ToolError(1) when two nodes would get one label (or one unit address in one parent:
+// an instruction-only and a data-only register range of two modules at one address), or when
 // a range is invalid, ends below its base or names no module. The plan refers to model and
 // types.
 DeviceTreePlan planDeviceTree(const ExportModel& model, std::size_t processor,

@@ -798,6 +798,26 @@ class Errors(unittest.TestCase):
             self.assertEqual(os.listdir(out), ["design.xml"])
 
 
+    def test_two_nodes_at_one_unit_address_are_refused(self):
+        # An instruction-only and a data-only register range of two modules at one address:
+        # no conflict for the map, but dtc wants one node at a unit address.
+        with tempfile.TemporaryDirectory() as out:
+            design = os.path.join(out, "design.xml")
+            side = ('<MEMRANGE INSTANCE="%s" BASEVALUE="0x40000000" HIGHVALUE="0x4000FFFF" '
+                    'MEMTYPE="REGISTER" %s="TRUE"/>')
+            text = refusal_design([RAM, side % ("uart0", "IS_INSTRUCTION"),
+                                   side % ("gpio", "IS_DATA")], {})
+            text = text.replace("</MODULES>", '  <MODULE INSTANCE="gpio" MODTYPE="wharf_gpio"/>\n'
+                                "  </MODULES>")
+            with open(design, "w", encoding="utf-8") as f:
+                f.write(text.replace('<PARAMETER NAME="C_BASEADDR" VALUE="0x40600000"/>', ""))
+            status, _, err = run("gen", design, "--dts", os.path.join(out, "a.dts"))
+            self.assertEqual(status, 1, err)
+            self.assertRegex(err, r"design\.xml: unit address 40000000 under the bus of cpu "
+                                  r"stands for both .* in the device tree of cpu\n$")
+            self.assertEqual(os.listdir(out), ["design.xml"])
+
+
 class ByteIdentity(unittest.TestCase):
     SUFFIXES = (".dts", ".dtso", ".rs", ".x")
 
