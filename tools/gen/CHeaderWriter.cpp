@@ -1,5 +1,6 @@
 #include "gen/CHeaderWriter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "gen/ExportNames.h"
@@ -57,6 +58,7 @@ private:
                              (m.exists ? ": " + commentText(m.type) + " " + commentText(m.version)
                                        : ": no module of the design has this name"));
         }
+        writeUnplacedNotes(block);
     }
 
     void writeSection(const HeaderBlock& block, const HeaderSection& section,
@@ -65,6 +67,7 @@ private:
         m_out += "\n/* ";
         m_out += title;
         m_out += " */\n";
+        writeSectionNotes(block, section);
         forEachMacro(m_model, section, [&](const PlannedMacro& macro) {
             if (macro.kind == MacroSource::PARAMETER) {
                 const ExportParameter& p = m_model.modules[section.module].parameters[macro.item];
@@ -79,6 +82,48 @@ private:
             appendValue(block, section, macro);
             m_out += '\n';
         });
+    }
+
+    // The notes of a module's section, below its title (none for the FPGA's).
+    void writeSectionNotes(const HeaderBlock& block, const HeaderSection& section) {
+        if (&section == &block.fpga) return;
+        const std::uint32_t index = static_cast<std::uint32_t>(&section - block.sections.data());
+        auto n = std::lower_bound(
+            block.notes.begin(), block.notes.end(), index,
+            [](const HeaderNote& note, std::uint32_t s) { return note.section < s; });
+        for (; n != block.notes.end() && n->section == index; ++n) writeNote(block, *n);
+    }
+
+    // The notes of ranges whose modules have no section in the block, after its sections.
+    void writeUnplacedNotes(const HeaderBlock& block) {
+        auto n = std::lower_bound(
+            block.notes.begin(), block.notes.end(), HeaderNote::NO_SECTION,
+            [](const HeaderNote& note, std::uint32_t s) { return note.section < s; });
+        if (n == block.notes.end()) return;
+        m_out += "\n/* Ranges of modules without macros here */\n";
+        for (; n != block.notes.end(); ++n) writeNote(block, *n);
+    }
+
+    // "Behind bridge periph_bridge (0x44A00000-0x44AFFFFF): spi0 BASEADDR 0x44A10000-0x44A1FFFF"
+    // or, as memmap says it, "Passed over: spi_flash C_BASEADDR 0x44A10000..0x44A1FFFF: REASON
+    // (no _BASE, _HIGH or _SIZE)".
+    void writeNote(const HeaderBlock& block, const HeaderNote& note) {
+        const MemoryMap& map = m_model.processors[block.processor].map;
+        auto text = [](const std::string& t) { return commentText(t.empty() ? "-" : t); };
+        m_out += "/* ";
+        if (note.kind == HeaderNote::BEHIND_BRIDGE) {
+            const MapRange& r = map.ranges[note.item];
+            const MapRange& bridge = map.ranges[r.behind];
+            m_out += "Behind bridge " + text(bridge.module) + " (" + hex32(bridge.base) + "-" +
+                     hex32(bridge.high) + "): " + text(r.module) + " " + text(r.rangeId) + " " +
+                     hex32(r.base) + "-" + hex32(r.high);
+        } else {
+            const PassedOverRange& p = map.passedOver[note.item];
+            m_out += "Passed over: " + text(p.module) + " " + text(p.baseName) + " " +
+                     text(p.baseText) + ".." + text(p.highText) + ": " + commentText(p.reason) +
+                     " (no _BASE, _HIGH or _SIZE)";
+        }
+        m_out += " */\n";
     }
 
     // A parameter written like a number that is none: said where its macro would stand.

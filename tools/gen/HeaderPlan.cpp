@@ -77,6 +77,67 @@ void checkSymbol(const ExportModel& model, const std::string& name, const MacroS
                                          " is no C identifier (give --prefix a leading letter)");
 }
 
+// The index in model.modules (by instance name, byte order) of the module named instance, or
+// NO_MODULE.
+const std::size_t NO_MODULE = std::size_t(-1);
+std::size_t moduleIndex(const ExportModel& model, const std::string& instance) {
+    const auto at = std::lower_bound(
+        model.modules.begin(), model.modules.end(), instance,
+        [](const ExportModule& m, const std::string& name) { return m.instance < name; });
+    if (at == model.modules.end() || at->instance != instance) return NO_MODULE;
+    return static_cast<std::size_t>(at - model.modules.begin());
+}
+
+// Whether the range behind note's bridge gives the same macros as the one before it in notes:
+// the same module's range id at the same addresses (one memory through two ports), whose
+// macros the header gives once. Equal addresses lie side by side in the map's order.
+bool repeatsEarlierNote(const MemoryMap& map, const std::vector<HeaderNote>& notes,
+                        const MapRange& r) {
+    for (auto n = notes.rbegin(); n != notes.rend(); ++n) {
+        const MapRange& other = map.ranges[n->item];
+        if (other.base != r.base || other.high != r.high) return false;
+        if (other.module == r.module && other.rangeId == r.rangeId) return true;
+    }
+    return false;
+}
+
+// The block's notes (HeaderNote), once its sections are planned: a note stands in the section
+// of its range's module when that section has macros.
+void planNotes(const ExportModel& model, HeaderBlock& block) {
+    const MemoryMap& map = model.processors[block.processor].map;
+    std::vector<std::pair<std::size_t, std::uint32_t> > sectionOf;  // (module, section)
+    for (std::size_t s = 0; s < block.sections.size(); ++s)
+        if (block.sections[s].count > 0)
+            sectionOf.emplace_back(block.sections[s].module, static_cast<std::uint32_t>(s));
+    std::sort(sectionOf.begin(), sectionOf.end());
+    auto sectionFor = [&](const std::string& instance) {
+        const std::size_t m = moduleIndex(model, instance);
+        const auto at = std::lower_bound(sectionOf.begin(), sectionOf.end(),
+                                         std::make_pair(m, std::uint32_t(0)));
+        return m != NO_MODULE && at != sectionOf.end() && at->first == m ? at->second
+                                                                         : HeaderNote::NO_SECTION;
+    };
+    for (std::size_t i = 0; i < map.ranges.size(); ++i) {
+        const MapRange& r = map.ranges[i];
+        if (r.behind == MapRange::NONE || repeatsEarlierNote(map, block.notes, r)) continue;
+        HeaderNote note;
+        note.section = sectionFor(r.module);
+        note.item = static_cast<std::uint32_t>(i);
+        note.kind = HeaderNote::BEHIND_BRIDGE;
+        block.notes.push_back(note);
+    }
+    for (std::size_t i = 0; i < map.passedOver.size(); ++i) {
+        HeaderNote note;
+        note.section = sectionFor(map.passedOver[i].module);
+        note.item = static_cast<std::uint32_t>(i);
+        note.kind = HeaderNote::PASSED_OVER;
+        block.notes.push_back(note);
+    }
+    std::stable_sort(
+        block.notes.begin(), block.notes.end(),
+        [](const HeaderNote& a, const HeaderNote& b) { return a.section < b.section; });
+}
+
 // A module's sections as blockOf finds them, before their macros are planned.
 struct SectionDraft {
     std::vector<std::uint32_t> ranges;  // indexes into the processor's map.ranges
@@ -109,6 +170,7 @@ public:
                 planSection(plan, block, block.sections[s], drafts[block.processor][s]);
         }
         claimShared();
+        for (HeaderBlock& block : plan.blocks) planNotes(m_model, block);
         return plan;
     }
 

@@ -58,6 +58,20 @@ struct HeaderSection {
     std::size_t width = 0;           // the longest name
 };
 
+// A comment of a processor's block about a range whose macros say less than an engineer
+// looks for: one the processor reaches through a bridge's window (its macros are there; the
+// comment names the window), or one the map passes over (it has no macros; the comment gives
+// the reason). It stands in the section of the range's module, or after the block's sections
+// when the module has none there.
+struct HeaderNote {
+    enum Kind : std::uint8_t { BEHIND_BRIDGE, PASSED_OVER };
+    static constexpr std::uint32_t NO_SECTION = 0xFFFFFFFFu;
+    std::uint32_t section = NO_SECTION;  // index into the block's sections
+    std::uint32_t item = 0;  // BEHIND_BRIDGE: into the processor's map.ranges; PASSED_OVER: into
+                             // its map.passedOver
+    Kind kind = BEHIND_BRIDGE;
+};
+
 // One processor's part of the header.
 struct HeaderBlock {
     std::uint32_t processor = 0;
@@ -67,6 +81,7 @@ struct HeaderBlock {
     // its module's section and the suffix: "" or a key ("MEM0" in "CPU_DDR_MEM0_BASE").
     std::vector<std::string> rangeKeys;
     std::size_t macros = 0;
+    std::vector<HeaderNote> notes;  // by section (NO_SECTION last), then by item
 };
 
 struct HeaderPlan {

@@ -248,11 +248,51 @@ void writeRangeRef(JsonWriter& w, const MapRange& r) {
     w.value(std::uint64_t(r.high));
 }
 
+// Another range of the map that the range is related to (its bridge window, the other port of
+// its memory), as memmap gives it, or null.
+void writeRelatedRange(JsonWriter& w, const char* key, std::size_t other,
+                       const std::vector<MapRange>& all) {
+    w.key(key);
+    if (other == MapRange::NONE) return w.null();
+    w.beginObject();
+    writeRangeRef(w, all[other]);
+    w.key("module");
+    w.value(all[other].module);
+    w.key("range");
+    w.value(all[other].rangeId);
+    w.endObject();
+}
+
+// The ranges the library's map passes over, with the reason, as memmap gives them.
+void writePassedOver(JsonWriter& w, const std::vector<PassedOverRange>& passedOver) {
+    w.key("passed_over");
+    w.beginArray();
+    for (const PassedOverRange& p : passedOver) {
+        w.beginObject();
+        w.key("base_name");
+        w.value(p.baseName);
+        w.key("base_text");
+        w.value(p.baseText);
+        w.key("high_text");
+        w.value(p.highText);
+        w.key("module");
+        w.value(p.module);
+        w.key("reason");
+        w.value(p.reason);
+        w.endObject();
+    }
+    w.endArray();
+}
+
 void writeRange(JsonWriter& w, const MapRange& r, const std::vector<MapRange>& all) {
     w.beginObject();
     w.key("access");
     w.value(std::string(accessTypeName(r.accessType)));
-    writeRangeRef(w, r);
+    w.key("base");
+    w.value(std::uint64_t(r.base));
+    writeRelatedRange(w, "behind", r.behind, all);
+    w.key("high");
+    w.value(std::uint64_t(r.high));
     w.key("kind");
     w.value(std::string(rangeTypeName(r.rangeType)));
     w.key("memory_class");
@@ -271,6 +311,7 @@ void writeRange(JsonWriter& w, const MapRange& r, const std::vector<MapRange>& a
         w.endObject();
     }
     w.endArray();
+    writeRelatedRange(w, "paired_with", r.pairedWith, all);
     w.key("permission");
     w.value(std::string(accessPermName(r.accessPerm)));
     w.key("range");
@@ -286,6 +327,7 @@ void writeProcessor(JsonWriter& w, const ExportProcessor& p) {
     w.strings(p.row.debuggedBy);
     w.key("instance");
     w.value(p.row.instance);
+    writePassedOver(w, p.map.passedOver);
     w.key("peripherals");
     w.strings(p.row.peripherals);
     w.key("ranges");

@@ -14,7 +14,7 @@ namespace TarvoHwDb {
 namespace Tool {
 
 // Raised by one when the document's shape changes.
-const int EXPORT_SCHEMA_VERSION = 1;
+const int EXPORT_SCHEMA_VERSION = 2;
 
 // Indented by two blanks, keys in byte order, every key always present (null where there is
 // no value), addresses and numbers as JSON integers, texts as valid UTF-8.

@@ -309,7 +309,7 @@ private:
 void checkAddressRanges(const LintDesign& design, Reporter& reporter) {
     MapChecker checker(design, reporter);
     for (const LintModule& m : design.modules())
-        if (design.checksMapOf(m)) checker.check(m);
+        if (isNamed(m) && design.checksMapOf(m)) checker.check(m);
 }
 
 }  // namespace Tool

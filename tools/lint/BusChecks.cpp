@@ -37,7 +37,9 @@ void checkBuses(const LintDesign& design, Reporter& reporter) {
         for (const XmlElement* bi : design.busInterfaces(m)) {
             const char* bus = attributeOrEmpty(*bi, "BUSNAME");
             if (!Debug::connects(bus)) continue;  // "__NOC__" and "" name no bus
-            if (!isDebugPort(m, attributeOrEmpty(*bi, "NAME"))) interfaces.emplace_back(&m, bi);
+            // An unnamed module's interfaces connect the buses they are on; they are not judged.
+            if (isNamed(m) && !isDebugPort(m, attributeOrEmpty(*bi, "NAME")))
+                interfaces.emplace_back(&m, bi);
             auto inserted = buses.emplace(bus, BusUse{&m, false});
             if (!inserted.second && inserted.first->second.module != &m)
                 inserted.first->second.shared = true;

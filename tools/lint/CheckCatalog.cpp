@@ -58,6 +58,9 @@ constexpr CheckInfo CHECKS[] = {
      "a debug module's port that reaches no processor", F::DebugTopology, true, false},
     {CheckId::UndebuggedProcessor, "undebugged-processor", S::Note,
      "a processor that no debug module reaches", F::DebugTopology, true, false},
+    {CheckId::UnnamedModule, "unnamed-module", S::Warning,
+     "a module with an empty or no INSTANCE: no query reaches it, and no check looks into it",
+     F::Modules, true, false},
     {CheckId::UnmappedModuleType, "unmapped-module-type", S::Note,
      "with --type-map: a type of a device-tree node that the type map lacks (gen --dts disables "
      "the node)",

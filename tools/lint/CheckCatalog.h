@@ -30,6 +30,7 @@ enum class CheckId {
     UnconnectedBus,
     UnconnectedDebugPort,
     UndebuggedProcessor,
+    UnnamedModule,
     UnmappedModuleType,
 };
 

@@ -26,7 +26,7 @@ private:
     std::vector<Diagnostic>& m_out;
 };
 
-// duplicate-instance, unknown-peripheral (ModuleChecks.cpp).
+// duplicate-instance, unknown-peripheral, unnamed-module (ModuleChecks.cpp).
 void checkModules(const LintDesign& design, Reporter& reporter);
 // range-base-above-high, range-not-power-of-two, range-misaligned, overlapping-ranges,
 // non-numeric-address, parameter-disagrees-with-range, missing-address-parameter,

@@ -71,6 +71,12 @@ private:
     const TypeMap* m_types = nullptr;
 };
 
+// Whether the module has a name (a non-empty INSTANCE): one without is listed, never queried,
+// and no check looks into it.
+inline bool isNamed(const LintModule& m) {
+    return *m.instance != '\0';
+}
+
 // A name from the description for a message: in single quotes, tabs and line breaks as blanks.
 std::string quoted(const char* name);
 

@@ -1,4 +1,5 @@
-// Modules and the names that refer to them: duplicate-instance, unknown-peripheral.
+// Modules and the names that refer to them: duplicate-instance, unknown-peripheral,
+// unnamed-module.
 #include <unordered_map>
 #include <unordered_set>
 
@@ -30,6 +31,7 @@ void checkPeripheralLists(const LintDesign& design, Reporter& reporter) {
     std::unordered_set<std::string> instances;
     for (const LintModule& m : design.modules()) instances.insert(m.instance);
     for (const LintModule& m : design.modules()) {
+        if (!isNamed(m)) continue;  // listed, never looked into
         for (const XmlElement* entry : design.peripheralEntries(m)) {
             const char* name = attributeOrEmpty(*entry, "INSTANCE");
             if (!*name) {
@@ -45,11 +47,25 @@ void checkPeripheralLists(const LintDesign& design, Reporter& reporter) {
     }
 }
 
+// A module no query can name is listed like every other, and said once here; the other checks
+// look into none of it (its parameters, memory map, peripheral list or bus interfaces).
+void checkUnnamedModules(const LintDesign& design, Reporter& reporter) {
+    for (const LintModule& m : design.modules()) {
+        if (isNamed(m)) continue;
+        const bool written = m.element->getAttribute("INSTANCE") != nullptr;
+        reporter.report(CheckId::UnnamedModule, design.at(*m.element, "INSTANCE"),
+                        "a module of type " + quoted(m.type) +
+                            (written ? " has an empty INSTANCE" : " has no INSTANCE") +
+                            ": no query reaches it, and lint checks nothing of it");
+    }
+}
+
 }  // namespace
 
 void checkModules(const LintDesign& design, Reporter& reporter) {
     if (reporter.wants(CheckId::DuplicateInstance)) checkDuplicateInstances(design, reporter);
     if (reporter.wants(CheckId::UnknownPeripheral)) checkPeripheralLists(design, reporter);
+    if (reporter.wants(CheckId::UnnamedModule)) checkUnnamedModules(design, reporter);
 }
 
 }  // namespace Tool

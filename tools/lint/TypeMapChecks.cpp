@@ -21,7 +21,7 @@ std::vector<const LintModule*> nodeModules(const LintDesign& design, const LintM
         const char* kind = attributeOrEmpty(*range, "MEMTYPE");
         if (std::strcmp(kind, "MEMORY") == 0 || std::strcmp(kind, "BRIDGE") == 0) continue;
         const LintModule* owner = design.findModule(attributeOrEmpty(*range, "INSTANCE"));
-        if (owner) found.push_back(owner);
+        if (owner && isNamed(*owner)) found.push_back(owner);
     }
     return found;
 }
@@ -33,7 +33,8 @@ void checkTypeMap(const LintDesign& design, Reporter& reporter) {
     if (!types || !reporter.wants(CheckId::UnmappedModuleType)) return;
     std::set<const LintModule*> noted;
     for (const LintModule& cpu : design.modules()) {
-        if (!cpu.processor || !design.checksMapOf(cpu)) continue;
+        // An unnamed module is looked into by no check (unnamed-module says so once).
+        if (!cpu.processor || !isNamed(cpu) || !design.checksMapOf(cpu)) continue;
         for (const LintModule* m : nodeModules(design, cpu)) {
             if (types->find(m->type, m->version) || !noted.insert(m).second) continue;
             reporter.report(CheckId::UnmappedModuleType, design.at(*m->element),

@@ -25,6 +25,8 @@ TOOL = SOURCE = None  # set by toolrun.main
 DUAL = "examples/designs/dual_core.xml"
 FLAT = "examples/designs/flat_single.xml"
 FIX = "tools/tests/fixtures/gen/"
+# Ranges behind a bridge window and one passed over, in a map gen writes.
+WINDOWS = "tools/tests/fixtures/memmap/windows.xml"
 SCHEMA = "docs/gen-export.schema.json"
 STRICT = ["-Wall", "-Wextra", "-pedantic", "-Werror"]
 
@@ -96,6 +98,7 @@ GOLDEN_CASES = [
     ("dual_core.json", [DUAL, "--json-out", "-"]),
     ("flat_single.ld", [FLAT, "--linker", "-"]),
     ("odd_names.h", [FIX + "odd_names.xml", "--header", "-"]),
+    ("windows.h", [WINDOWS, "--header", "-"]),
 ]
 
 
@@ -127,7 +130,7 @@ class Header(unittest.TestCase):
             return path, f.read()
 
     def test_compiles_cleanly_as_c89_c11_and_cpp11(self):
-        for design in [DUAL, FLAT, FIX + "odd_names.xml"]:
+        for design in [DUAL, FLAT, FIX + "odd_names.xml", WINDOWS]:
             path, _ = self.header(design)
             source = self.write("use.c", '#include "hw.h"\n#include "hw.h"\nint main(void) { return 0; }\n')
             for compiler, std in [("gcc", "-std=c89"), ("gcc", "-std=c11"), ("g++", "-std=c++11")]:
@@ -305,7 +308,7 @@ class JsonExport(unittest.TestCase):
             schema = json.load(f)
         jsonschema.Draft202012Validator.check_schema(schema)
         validator = jsonschema.Draft202012Validator(schema)
-        for design in [DUAL, FLAT, FIX + "odd_names.xml"]:
+        for design in [DUAL, FLAT, FIX + "odd_names.xml", WINDOWS]:
             with self.subTest(design=design):
                 document = json.loads(gen(self, design, "--json-out", "-"))
                 validator.validate(document)

@@ -53,6 +53,7 @@ GOLDEN_CASES = [
     ("range-passed-over.txt", [FIX + "range-passed-over.xml"], 0),
     ("overlap-cap.txt", [FIX + "overlap-cap.xml"], 1),
     ("unconnected-bus.txt", [FIX + "unconnected-bus.xml"], 0),
+    ("unnamed-module.txt", ["-Wno-undebugged-processor", FIX + "unnamed-module.xml"], 1),
     ("positions-crlf.txt", [FIX + "positions-crlf.xml"], 1),
     ("load-errors.txt", [OLD_FIX + "broken.xml", OLD_FIX + "has_errors.xml",
                          OLD_FIX + "no_systeminfo.xml", OLD_FIX + "version2.xml",

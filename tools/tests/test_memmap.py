@@ -6,6 +6,7 @@ table, and as SVG: every range drawn and labelled, overlaps, gaps and breaks mar
 """
 import json
 import os
+import re
 import shutil
 import tempfile
 import unittest
@@ -106,23 +107,29 @@ PASSED_OVER = "has a list of slave interfaces: not part of the processor's addre
 
 # (fixture, processor's ranges in table order as (module, size or None when invalid),
 #  conflicts as pairs of modules, port pairs, {module: the bridge it stands behind},
-#  ranges passed over as modules)
+#  ranges passed over as modules, whether gen writes (True) or refuses (False))
 CASES = [
     ("ports.xml",
      [("dlmb_cntlr", 0x10000), ("ilmb_cntlr", 0x10000), ("shadow", 0x1000), ("flag", 1)],
-     {("dlmb_cntlr", "shadow")}, {("dlmb_cntlr", "ilmb_cntlr")}, {}, []),
+     {("dlmb_cntlr", "shadow")}, {("dlmb_cntlr", "ilmb_cntlr")}, {}, [], False),
     ("bridge.xml",
      [("periph_bridge", 0x100000), ("spi0", 0x10000), ("iic0", 0x10000), ("gpio0", 0x10000),
       ("gpio1", 0x10000), ("timer0", 0x20000)],
      {("periph_bridge", "timer0"), ("gpio0", "gpio1")}, set(),
      {"spi0": "periph_bridge", "iic0": "periph_bridge", "gpio0": "periph_bridge",
-      "gpio1": "periph_bridge"}, []),
+      "gpio1": "periph_bridge"}, [], False),
     ("invalid.xml",
      [("gpio0", 0x100000000), ("uart0", None), ("far", None), ("top", None), ("upside", None),
       ("nohigh", None)],
-     set(), set(), {}, []),
-    ("passed_over.xml", [("periph_bridge", 0x100000)], set(), set(), {}, ["spi_flash"]),
-    ("unnamed.xml", [("uart0", 0x10000), ("", 0x10000)], set(), set(), {}, []),
+     set(), set(), {}, [], False),
+    ("passed_over.xml", [("periph_bridge", 0x100000)], set(), set(), {}, ["spi_flash"], True),
+    # gen refuses the range without INSTANCE (range-names-no-module).
+    ("unnamed.xml", [("uart0", 0x10000), ("", 0x10000)], set(), set(), {}, [], False),
+    ("windows.xml",
+     [("dlmb_cntlr", 0x10000), ("ilmb_cntlr", 0x10000), ("periph_bridge", 0x100000),
+      ("spi0", 0x10000), ("iic0", 0x10000)],
+     set(), {("dlmb_cntlr", "ilmb_cntlr")}, {"spi0": "periph_bridge", "iic0": "periph_bridge"},
+     ["spi_flash"], True),
 ]
 
 # What the invalid ranges of invalid.xml say, as written.
@@ -147,6 +154,37 @@ def relations(ranges):
     return conflicts, pairs, behind
 
 
+OWNER = r"(?:of '([^']*)'|without INSTANCE)"
+OVERLAP = re.compile(r"range (0x[0-9A-F]{8})-(0x[0-9A-F]{8}) %s overlaps range "
+                     r"(0x[0-9A-F]{8})-(0x[0-9A-F]{8}) %s in the memory map of " % (OWNER, OWNER))
+THE_RANGE = re.compile(r"the range %s in the memory map of " % OWNER)
+TEXT_LINE = re.compile(r"^.*?:\d+:\d+: (?:error|warning|note): (.*) \[([a-z-]+)\]$")
+
+
+def map_findings(diagnostics):
+    """What lint's (check, message) pairs say of a map, by module names as memmap gives them:
+    the conflicts (as pairs, with each side's (module, base, high)), the ranges whose own
+    values are invalid, and the ranges passed over."""
+    conflicts, sides, invalid, passed = set(), set(), set(), set()
+    for check, message in diagnostics:
+        if check == "overlapping-ranges":
+            m = OVERLAP.search(message)
+            first, second = (m[3] or "", int(m[1], 16), int(m[2], 16)), \
+                            (m[6] or "", int(m[4], 16), int(m[5], 16))
+            conflicts.add(tuple(sorted((first[0], second[0]))))
+            sides.update({first, second})
+        elif check in ("non-numeric-address", "range-base-above-high", "range-passed-over"):
+            m = THE_RANGE.search(message)
+            if m:  # not a parameter the range names
+                (passed if check == "range-passed-over" else invalid).add(m[1] or "")
+    return conflicts, sides, invalid, passed
+
+
+def text_findings(text):
+    """(check, message) of each diagnostic line of lint's text form."""
+    return [(m[2], m[1]) for m in map(TEXT_LINE.match, text.splitlines()) if m]
+
+
 def without_ranges(source, target):
     """The fixture with an empty memory map, the old side of a diff that adds every range."""
     tree = ET.parse(source)
@@ -169,7 +207,7 @@ class OneModel(unittest.TestCase):
         return json.loads(out)
 
     def test_memmap_report_and_diff_agree(self):
-        for fixture, rows, conflicts, pairs, behind, passed in CASES:
+        for fixture, rows, conflicts, pairs, behind, passed, _ in CASES:
             with self.subTest(fixture=fixture):
                 path = MODEL_FIX + fixture
                 memmap = self.json_of("memmap", path, "cpu")
@@ -190,6 +228,48 @@ class OneModel(unittest.TestCase):
                                if c["field"] == "ranges")
                 self.assertEqual(added, sorted((r["module"], r["size"], r["base_text"],
                                                 r["valid"]) for r in ranges))
+
+    def test_lint_and_gen_see_the_map_as_memmap_does(self):
+        for fixture, _, conflicts, pairs, behind, passed, gen_writes in CASES:
+            with self.subTest(fixture=fixture):
+                path = MODEL_FIX + fixture
+                memmap = self.json_of("memmap", path, "cpu")
+                ranges = memmap["ranges"]
+                self.assertEqual(relations(ranges), (conflicts, pairs, behind))
+                valid = {(r["module"], r["base"], r["high"]) for r in ranges if r["valid"]}
+                invalid = {r["module"] for r in ranges if not r["valid"]}
+                passed_over = {p["module"] for p in memmap["passed_over"]}
+
+                # lint: its overlapping-ranges are the conflicts, between ranges as memmap
+                # gives them; its invalid values are the invalid ranges; its notes the ranges
+                # passed over.
+                code, out, _ = run("lint", "--json", path)
+                findings = map_findings((d["check"], d["message"])
+                                        for d in json.loads(out)["diagnostics"])
+                self.assertEqual(findings[0], conflicts)
+                self.assertLessEqual(findings[1], valid)
+                self.assertEqual(findings[2:], (invalid, passed_over))
+
+                # gen: it refuses with lint's own errors, which name the same conflicts and
+                # invalid ranges; or its export holds the ranges as memmap gives them.
+                code, out, err = run("gen", path, "--json-out", "-")
+                if not gen_writes:
+                    self.assertEqual((code, out), (1, ""), err)
+                    lint_lines = run("lint", path)[1].splitlines()
+                    errors = [line for line in err.splitlines() if ": error: " in line]
+                    self.assertTrue(errors)
+                    self.assertLessEqual(set(errors), set(lint_lines))
+                    refused = map_findings(text_findings(err))
+                    self.assertEqual((refused[0], refused[2]), (conflicts, invalid))
+                    continue
+                self.assertEqual((code, err), (0, ""))
+                self.assertFalse(conflicts or invalid)
+                export = json.loads(out)["processors"][0]
+                fields = ("module", "range", "base", "high", "size", "overlaps", "paired_with",
+                          "behind")
+                self.assertEqual([{k: r[k] for k in fields} for r in export["ranges"]],
+                                 [{k: r[k] for k in fields} for r in ranges])
+                self.assertEqual(export["passed_over"], memmap["passed_over"])
 
     def test_invalid_values_are_shown_as_written_never_as_numbers(self):
         ranges = self.json_of("memmap", MODEL_FIX + "invalid.xml", "cpu")["ranges"]

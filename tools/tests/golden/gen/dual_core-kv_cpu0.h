@@ -71,6 +71,7 @@
 #define KV_CPU0_PERIPH_BRIDGE_SIZE            0x00100000 /* 1 MiB */
 
 /* spi_flash: wharf_quad_spi 3.10.a */
+/* Passed over: spi_flash C_BASEADDR 0x44A10000..0x44A1FFFF: has a list of slave interfaces: not part of the processor's address map (no _BASE, _HIGH or _SIZE) */
 #define KV_CPU0_SPI_FLASH_BASEADDR 0x44A10000
 #define KV_CPU0_SPI_FLASH_EXISTS   1
 #define KV_CPU0_SPI_FLASH_HIGHADDR 0x44A1FFFF
