@@ -94,6 +94,16 @@ std::unique_ptr<Loaded> tarvoLoad(const std::string& path) {
     return d;
 }
 
+// The load a host asks to run on four threads: a large description is read in pieces.
+std::unique_ptr<Loaded> tarvoLoadInPieces(const std::string& path) {
+    std::unique_ptr<Database> d(new Database);
+    TarvoHwDb::LoadOptions options;
+    options.threads = 4;
+    d->db = TarvoHwDb::CreateHwDb(path.c_str(), nullptr, options);
+    if (!d->db) return nullptr;
+    return d;
+}
+
 }  // namespace
 
 const std::vector<Loader>& loaders() {
@@ -103,6 +113,7 @@ const std::vector<Loader>& loaders() {
         {"pugixml", "pugixml load_file", &pugixmlLoad},
         {"libxml2", "libxml2 xmlReadFile", &libxml2Load},
         {"tarvohwdb", "TarvoHwDb CreateHwDb", &tarvoLoad},
+        {"tarvohwdb-4", "TarvoHwDb CreateHwDb, 4 threads", &tarvoLoadInPieces},
     };
     return all;
 }

@@ -16,7 +16,7 @@ public:
 };
 
 struct Loader {
-    const char* name;   // "read", "expat", "pugixml", "libxml2", "tarvohwdb"
+    const char* name;   // "read", "expat", "pugixml", "libxml2", "tarvohwdb", "tarvohwdb-4"
     const char* title;  // how the report names it
     // Loads path; null when loading failed.
     std::unique_ptr<Loaded> (*load)(const std::string& path);

@@ -10,7 +10,8 @@ import subprocess
 
 LOADERS = [("read", "bytes read (floor)"), ("expat", "bare expat parse"),
            ("pugixml", "pugixml load_file"), ("libxml2", "libxml2 xmlReadFile"),
-           ("tarvohwdb", "TarvoHwDb CreateHwDb")]
+           ("tarvohwdb", "TarvoHwDb CreateHwDb"),
+           ("tarvohwdb-4", "TarvoHwDb CreateHwDb, 4 threads")]
 WILDCARD = ["GetParameterStrValue(*,C_BASEADDR)", "GetComponentType(*)", "HasComponent(*)"]
 SHARED_SIZES = [10000, 40000]
 SHARED_CALLS = [("shared", "GetDebugConnectedProcessors(jtag_bus)"),
@@ -87,6 +88,36 @@ ANALYSIS = [
     "this run because the hash maps stayed in cache (a parameter hit about 45 ns, 208 ns in the "
     "report before) while ours took about 240 ns (653 ns before); the previous build, run beside "
     "this one on the same keys, gave the same ratios.",
+    "**Load on threads.** `CreateHwDb(path, &code, options)` with `options.threads` above one "
+    "(the tool and the Python module ask for one thread per processor) reads a description of "
+    "4 MiB or more in pieces. A parser reads the start of the document up to the first child "
+    "of MODULES (refusing a document type declaration and any encoding but UTF-8 and "
+    "US-ASCII); the stretches between the split targets (the file size divided by the pieces) "
+    "are scanned on the threads at once, each from its own first `<`, and a stretch whose "
+    "first `<` is not where the scan before it ended is scanned again from there; a split "
+    "point is the first start tag at depth 2 of its stretch. Each piece is parsed by its own "
+    "expat parser with a declaration and its parents' start tags before it and their end tags "
+    "after it; the parse itself proves the split (a split inside a comment, a section, an "
+    "instruction, a tag or a deeper element fails the piece, and any failure reads the file "
+    "whole). The first piece's tree becomes the whole: the later pieces' elements, attributes "
+    "(their name ids renamed in the order the whole read meets them, so even the ids are the "
+    "read whole's), index occurrences and positions are copied into place on the threads, one "
+    "array at a time for all pieces, each piece's pages given back as they are copied (4 KiB "
+    "pages for the pieces, huge pages for the whole), so the peak stays within a few MB of "
+    "the load on one thread (1.30× and 1.36× the file at N = 10,000, 1.21× and 1.26× at N = "
+    "100,000). The index is then built on one thread. On grouped-10000, timed inside the load "
+    "on four pinned cores with the machine's load average near 6: the survey and the split "
+    "scan about 25 ms, the pieces 175 to 210 ms (a quarter of the file each; about 115 ms "
+    "would be a quarter of the load on one thread), the joins 11 to 15 ms and the index build "
+    "20 to 33 ms, 230 to 340 ms in all; the whole load on four threads takes the same CPU "
+    "time as on one (`perf stat -e task-clock`). Best rounds were 0.44× (grouped) and 0.52× "
+    "(flat) bare expat at N = 10,000, medians 0.53× and 0.61×: the 0.35× target is not met. "
+    "What stays on one thread (the index build, part of the scan) and the pieces running "
+    "slower than a quarter of the one-thread load are what is left to take; building the "
+    "index in parts on the threads needs the occurrences' hashes beside their links while it "
+    "runs, a few MB that the memory budget at N = 10,000 does not leave. Below 4 MiB the load "
+    "stays on the caller's thread: at N = 1,000 (6.7 MB) four threads took 0.4–0.66× the "
+    "one-thread time, at N = 100 (0.7 MB) nothing is started.",
     "**libxml2.** The load target against libxml2 is bounded by expat's own speed relative to "
     "libxml2 on this machine: a loader built on expat can be at most (libxml2 time / bare "
     "expat time) faster than libxml2, and the tables show that ratio for each N.",
@@ -309,6 +340,14 @@ class Report:
                 if ours and n in (10000, 100000):
                     r = ours["peak_kib"] * 1024 / ours["bytes"]
                     self.check("peak memory ≤ 1.4× file, %s" % label, fmt_x(r), "1.4×", r <= 1.4)
+                pieces = self.rss.get((label, "tarvohwdb-4"))
+                if pieces and expat and n in (10000, 100000):
+                    r = pieces["seconds"] / expat["seconds"]
+                    self.check("load on 4 threads ≤ 0.35× bare expat, %s" % label, fmt_x(r),
+                               "0.35×", r <= 0.35)
+                    r = pieces["peak_kib"] * 1024 / pieces["bytes"]
+                    self.check("peak memory on 4 threads ≤ 1.4× file, %s" % label, fmt_x(r),
+                               "1.4×", r <= 1.4)
 
     def query_section(self):
         self.w()

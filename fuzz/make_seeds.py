@@ -200,6 +200,26 @@ def addr_seeds():
     return seeds
 
 
+def split_seeds():
+    """Descriptions with many top-level modules, so that reading in pieces has split points,
+    and the markup a split must never fall into."""
+    body = ''.join(module(f'm{i}', 'kelvane' if i % 4 == 0 else 'uart', params(False, C_X=str(i)))
+                   for i in range(12))
+    tricky = (' <MODULE INSTANCE="t"><!-- <MODULE INSTANCE="c"> --><![CDATA[ <MODULE> ]]>'
+              '<?pi <MODULE> ?><X A="&lt;MODULE>" B=\'"/>\'/></MODULE>\n')
+    seeds = {
+        'plain.xml': description('1.2', body),
+        'markup.xml': description('1.2', body[:len(body) // 2] + tricky + body[len(body) // 2:]),
+        'one-line.xml': description('1.1', body).replace('\n', ' '),
+        'crlf.xml': description('1.2', body).replace('\n', '\r\n'),
+        'multibyte.xml': '\ufeff' + description('1.2', body.replace('m5', 'm\u00e9\u20ac5')),
+        'ascii.xml': description('1.2', body).replace('<?xml version="1.0"?>',
+                                                      '<?xml version="1.0" encoding="US-ASCII"?>'),
+        'broken-later.xml': description('1.2', body + ' <X></Y>\n'),
+    }
+    return seeds
+
+
 def write(target, seeds):
     folder = os.path.join(HERE, 'corpus', target)
     os.makedirs(folder, exist_ok=True)
@@ -217,6 +237,7 @@ def main():
     write('load', load_seeds())
     write('path_query', path_seeds())
     write('addr_pair', addr_seeds())
+    write('split_load', split_seeds())
     return 0
 
 

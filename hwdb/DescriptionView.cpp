@@ -58,14 +58,15 @@ boost::shared_ptr<const DescriptionView> DescriptionView::make(
 boost::shared_ptr<const DescriptionView> DescriptionView::load(
     const std::string& path, const DescriptionLoadOptions& options) {
     return make(options, [&path, &options](LoadReport* report, XmlPositions* positions) {
-        return new QuillonHwDbImp(path.c_str(), report, positions, options.keptBytes);
+        return new QuillonHwDbImp(path.c_str(), report, positions, options.keptBytes,
+                                  options.threads);
     });
 }
 
 boost::shared_ptr<const DescriptionView> DescriptionView::loadBytes(
     const char* data, std::size_t size, const DescriptionLoadOptions& options) {
-    return make(options, [data, size](LoadReport* report, XmlPositions* positions) {
-        return new QuillonHwDbImp(data, size, report, positions);
+    return make(options, [data, size, &options](LoadReport* report, XmlPositions* positions) {
+        return new QuillonHwDbImp(data, size, report, positions, options.threads);
     });
 }
 

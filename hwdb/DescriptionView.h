@@ -47,6 +47,9 @@ struct DescriptionLoadOptions {
     // When given, load() appends every byte it reads from the file to it: the input read once
     // serves the load and the source lines (and a later loadBytes of the same input).
     std::string* keptBytes = nullptr;
+    // The most threads the load may use, as LoadOptions::threads says (0: one per processor);
+    // the answers are those of a load on one.
+    unsigned threads = 1;
 };
 
 class DescriptionView {

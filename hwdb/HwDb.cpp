@@ -95,9 +95,11 @@ StringList HwDb::GetDebugConnectedProcessors(const StringBase& debugInstance) co
     return m_imp->GetDebugConnectedProcessors(debugInstance);
 }
 
-boost::shared_ptr<HwDb> createWithReport(const StringBase& path, LoadReport& report) {
+boost::shared_ptr<HwDb> createWithReport(const StringBase& path, LoadReport& report,
+                                         unsigned threads) {
     try {
-        std::unique_ptr<QuillonHwDbImp> imp(new QuillonHwDbImp(path, &report));
+        std::unique_ptr<QuillonHwDbImp> imp(
+            new QuillonHwDbImp(path, &report, nullptr, nullptr, threads));
         if (!imp->IsLoaded()) return boost::shared_ptr<HwDb>();
         // The facade's storage is allocated before imp is released to it, and shared_ptr
         // deletes what it was given when its own allocation fails: nothing leaks, nothing is
@@ -114,9 +116,14 @@ boost::shared_ptr<HwDb> createWithReport(const StringBase& path, LoadReport& rep
 // errno says ENOMEM when memory ran out and is the caller's own otherwise, whatever the calls
 // of the load left in it.
 boost::shared_ptr<HwDb> CreateHwDb(const StringBase& path, unsigned* error) {
+    return CreateHwDb(path, error, LoadOptions());
+}
+
+boost::shared_ptr<HwDb> CreateHwDb(const StringBase& path, unsigned* error,
+                                   const LoadOptions& options) {
     const int callersErrno = errno;
     LoadReport report;
-    boost::shared_ptr<HwDb> db = createWithReport(path, report);
+    boost::shared_ptr<HwDb> db = createWithReport(path, report, options.threads);
     if (error) *error = report.code;
     errno = report.parseError.outOfMemory ? ENOMEM : callersErrno;
     return db;

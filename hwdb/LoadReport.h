@@ -34,9 +34,10 @@ struct LoadReport {
 
 // Loads the description at path as CreateHwDb does, keeping everything the load found out in
 // report: the database, or an empty pointer when report.code is not ERROR_NONE. Memory running
-// out is code 1 with report.parseError.outOfMemory, never an exception. (The tools load
-// through hwdb/DescriptionView.h.)
-boost::shared_ptr<HwDb> createWithReport(const StringBase& path, LoadReport& report);
+// out is code 1 with report.parseError.outOfMemory, never an exception. On at most threads
+// threads (LoadOptions::threads). (The tools load through hwdb/DescriptionView.h.)
+boost::shared_ptr<HwDb> createWithReport(const StringBase& path, LoadReport& report,
+                                         unsigned threads = 1);
 
 }  // namespace TarvoHwDb
 

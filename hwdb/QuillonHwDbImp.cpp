@@ -11,9 +11,10 @@ namespace TarvoHwDb {
 namespace {
 
 // The reader of the file at path.
-auto fileReader(const StringBase& path, std::string* keptBytes = nullptr) {
-    return [&path, keptBytes](XmlReadOptions& options, XmlReadError* error) {
+auto fileReader(const StringBase& path, std::string* keptBytes = nullptr, unsigned threads = 1) {
+    return [&path, keptBytes, threads](XmlReadOptions& options, XmlReadError* error) {
         options.keptBytes = keptBytes;
+        options.threads = threads;
         return XmlReader::readFile(path.c_str(), true, options, error);
     };
 }
@@ -34,18 +35,19 @@ QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, LoadReport* report)
 }
 
 QuillonHwDbImp::QuillonHwDbImp(const StringBase& path, LoadReport* report, XmlPositions* positions,
-                               std::string* keptBytes)
+                               std::string* keptBytes, unsigned threads)
     : loaded(false), flat(false) {
     LoadReport scratch;
-    load(report ? *report : scratch, positions, fileReader(path, keptBytes));
+    load(report ? *report : scratch, positions, fileReader(path, keptBytes, threads));
 }
 
 QuillonHwDbImp::QuillonHwDbImp(const char* data, std::size_t size, LoadReport* report,
-                               XmlPositions* positions)
+                               XmlPositions* positions, unsigned threads)
     : loaded(false), flat(false) {
     LoadReport scratch;
     load(report ? *report : scratch, positions,
-         [data, size](XmlReadOptions& options, XmlReadError* error) {
+         [data, size, threads](XmlReadOptions& options, XmlReadError* error) {
+             options.threads = threads;
              return XmlReader::readBuffer(data, size, true, options, error);
          });
 }

@@ -35,13 +35,14 @@ public:
     // version and layout).
     QuillonHwDbImp(const StringBase& path, LoadReport* report);
     // The same, with the start-tag position of every element kept in *positions (for the tool's
-    // diagnostics; the other constructors record none), and every byte read appended to
-    // *keptBytes when given.
+    // diagnostics; the other constructors record none), every byte read appended to
+    // *keptBytes when given, on at most threads threads (XmlReadOptions::threads).
     QuillonHwDbImp(const StringBase& path, LoadReport* report, XmlPositions* positions,
-                   std::string* keptBytes = nullptr);
+                   std::string* keptBytes = nullptr, unsigned threads = 1);
     // The same for a description held in memory: the code, report and positions that the load
     // of a file holding these bytes gives.
-    QuillonHwDbImp(const char* data, std::size_t size, LoadReport* report, XmlPositions* positions);
+    QuillonHwDbImp(const char* data, std::size_t size, LoadReport* report, XmlPositions* positions,
+                   unsigned threads = 1);
     ~QuillonHwDbImp() override;
 
     bool IsLoaded() const override;

@@ -45,4 +45,13 @@ void releaseRoomPastEnd(const void* data, std::size_t used, std::size_t capacity
 #endif
 }
 
+void releaseWholePages(const void* data, std::size_t from, std::size_t to) {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    adviseWholePages(data, from, to, page, MADV_DONTNEED);
+#else
+    (void)data, (void)from, (void)to;
+#endif
+}
+
 }  // namespace TarvoHwDb

@@ -4,6 +4,8 @@
 #define TARVOHWDB_PLATFORM_MEMORYADVICE_H
 
 #include <cstddef>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace TarvoHwDb {
@@ -18,13 +20,39 @@ void preferHugePages(const void* data, std::size_t bytes);
 // given back.
 void releaseRoomPastEnd(const void* data, std::size_t used, std::size_t capacity);
 
+// The pages wholly inside [data + from, data + to) are given back: their contents are no
+// longer needed (a piece of a tree read in parallel, once joined into the whole).
+void releaseWholePages(const void* data, std::size_t from, std::size_t to);
+
+// An allocator whose resize leaves new elements of trivial types unset: a tree joined from pieces
+// sizes its arrays first and fills them from several threads, so no thread writes the pages
+// twice and none faults in pages for the others.
 template <class T>
-void preferHugePages(const std::vector<T>& array) {
+struct UnsetOnResize : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetOnResize<U>;
+    };
+    UnsetOnResize() = default;
+    template <class U>
+    UnsetOnResize(const UnsetOnResize<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+template <class T, class A>
+void preferHugePages(const std::vector<T, A>& array) {
     preferHugePages(array.data(), array.capacity() * sizeof(T));
 }
 
-template <class T>
-void releaseRoomPastEnd(const std::vector<T>& array) {
+template <class T, class A>
+void releaseRoomPastEnd(const std::vector<T, A>& array) {
     releaseRoomPastEnd(array.data(), array.size() * sizeof(T), array.capacity() * sizeof(T));
 }
 

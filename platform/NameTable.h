@@ -25,6 +25,8 @@ public:
     std::uint32_t find(const char* text, std::size_t length) const;  // NONE when unknown
     std::uint32_t intern(const char* text, std::size_t length);      // the id, new or known
     const char* text(std::uint32_t id) const { return m_texts[id].c_str(); }
+    std::size_t length(std::uint32_t id) const { return m_texts[id].size(); }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(m_texts.size()); }  // names
 
 private:
     void grow();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/MemoryAdvice.h"
 #include "platform/NameTable.h"
 #include "platform/XmlIndex.h"
 #include "platform/XmlQuery.h"
@@ -80,7 +81,7 @@ public:
     std::uint32_t attrBegin(std::uint32_t e) const { return m_elements[e].m_firstAttr; }
     std::uint32_t attrEnd(std::uint32_t e) const {
         return e + 1 < m_elements.size() ? m_elements[e + 1].m_firstAttr
-                                         : static_cast<std::uint32_t>(m_arena.size());
+                                         : static_cast<std::uint32_t>(m_arenaUsed);
     }
     std::uint32_t attrName(std::uint32_t a) const {
         std::uint32_t name;
@@ -89,10 +90,11 @@ public:
     }
     const char* attrValue(std::uint32_t a) const { return m_arena.data() + a + HEADER_BYTES; }
     std::uint32_t nextAttr(std::uint32_t a) const {
+        return a + HEADER_BYTES + static_cast<std::uint32_t>(attrLength(a)) + 1;
+    }
+    std::size_t attrLength(std::uint32_t a) const {  // of the value, without its NUL
         const unsigned char shortLength = static_cast<unsigned char>(m_arena[a + NAME_BYTES]);
-        const std::size_t length =
-            shortLength < LONG_VALUE ? shortLength : std::strlen(attrValue(a));
-        return a + HEADER_BYTES + static_cast<std::uint32_t>(length) + 1;
+        return shortLength < LONG_VALUE ? shortLength : std::strlen(attrValue(a));
     }
     // The value of attribute id name on element e, or null. Inline: index probes and path
     // steps call it for every candidate.
@@ -105,8 +107,9 @@ public:
     const XmlIndex& index() const { return m_index; }
 
     // ---- Building, for XmlReader only: the tree grows in document order ----
-    // Reserves room for a document of about expectedBytes; with indexed, for its index too.
-    void reserveFor(std::size_t expectedBytes, bool indexed);
+    // Reserves room for a document of about expectedBytes; with indexed, for its index too; in
+    // huge pages unless the tree is a piece that will not last.
+    void reserveFor(std::size_t expectedBytes, bool indexed, bool lasting = true);
     std::uint32_t internName(const char* text, std::size_t length) {
         return m_names.intern(text, length);
     }
@@ -115,11 +118,9 @@ public:
     // Whether the document limit leaves room for another element; hasRoomForAttribute, for an
     // attribute whose value is length bytes. Entity expansion can make a document grow past
     // what its file size promises, so the limit is checked as the tree grows.
-    bool hasRoom() const {
-        return m_arena.size() <= MAX_BYTES && m_elements.size() <= MAX_BYTES / 2;
-    }
+    bool hasRoom() const { return m_arenaUsed <= MAX_BYTES && m_elements.size() <= MAX_BYTES / 2; }
     bool hasRoomForAttribute(std::size_t length) const {
-        const std::size_t room = MAX_BYTES - HEADER_BYTES - 1, used = m_arena.size();
+        const std::size_t room = MAX_BYTES - HEADER_BYTES - 1, used = m_arenaUsed;
         return used <= room && length <= room - used;
     }
     // The bytes its attribute texts take so far, terminating NULs included.
@@ -132,7 +133,7 @@ public:
         XmlElement e;
         e.m_doc = this;
         e.m_name = name;
-        e.m_firstAttr = static_cast<std::uint32_t>(m_arena.size());
+        e.m_firstAttr = static_cast<std::uint32_t>(m_arenaUsed);
         e.m_end = 0;
         e.m_parent = parent;
         m_elements.push_back(e);
@@ -143,8 +144,12 @@ public:
         char header[HEADER_BYTES];
         std::memcpy(header, &name, NAME_BYTES);
         header[NAME_BYTES] = static_cast<char>(length < LONG_VALUE ? length : LONG_VALUE);
-        m_arena.insert(m_arena.end(), header, header + HEADER_BYTES);
-        m_arena.insert(m_arena.end(), value, value + length + 1);
+        const std::size_t at = m_arenaUsed, bytes = HEADER_BYTES + length + 1;
+        if (m_arena.size() - at < bytes) growArena(bytes);
+        m_arenaUsed = at + bytes;
+        char* place = m_arena.data() + at;
+        std::memcpy(place, header, HEADER_BYTES);
+        std::memcpy(place + HEADER_BYTES, value, length + 1);
         m_textBytes += length + 1;
         if (m_index.isIndexed(name)) {
             const XmlElement& e = m_elements[element];
@@ -159,9 +164,46 @@ public:
     // The document element, for the shared pointer that hands out the finished tree.
     XmlElement& documentElement() { return m_elements.front(); }
 
+    // ---- Joining, for XmlReader's read in pieces: this tree is the first piece ----
+    // A later piece is read inside its parents, the document element and the element whose
+    // children the pieces split; its elements name them by these markers.
+    static const std::uint32_t CONTEXT_OUTER = NONE - 2;
+    static const std::uint32_t CONTEXT_INNER = NONE - 1;
+    // Where a piece goes in the joined tree, and how its names and parents become this tree's.
+    struct PieceJoin {
+        std::uint32_t elementBase = 0;       // this tree's index of the piece's first element
+        std::uint32_t arenaBase = 0;         // where its attributes start in this tree's arena
+        std::uint32_t occurrenceBase = 0;    // its first indexed attribute's place in the index
+        std::vector<std::uint32_t> names;    // by the piece's name id: this tree's
+        std::uint32_t outer = 0, inner = 0;  // this tree's elements behind the context markers
+    };
+    std::size_t arenaBytes() const { return m_arenaUsed; }
+    // Sizes the arrays for the joined tree, the new room unset until joinPiece fills it.
+    void sizeForPieces(std::size_t elements, std::size_t arenaBytes, std::size_t occurrences,
+                       std::size_t textBytes);
+    // Gives back the room reserved past what the tree holds (a piece's, before its join).
+    void releaseUnusedRoom() const {
+        releaseRoomPastEnd(m_elements);
+        releaseRoomPastEnd(m_arena.data(), m_arenaUsed, m_arena.size());
+    }
+    // Copies piece into its place, giving back the piece's pages as it goes, in three steps
+    // taken one after the other for all pieces: the elements, then the attributes (both from
+    // the piece), then the index's occurrences (from this tree). Pieces may be joined at once
+    // from several threads: each writes only its own places.
+    enum class JoinStep { elements, attributes, index };
+    void joinPiece(XmlDocument& piece, const PieceJoin& join, JoinStep step);
+    // The subtree of e ends before element end (for the context elements, which the last
+    // piece closes).
+    void setSubtreeEnd(std::uint32_t e, std::uint32_t end) { m_elements[e].m_end = end; }
+
 private:
+    void joinElements(XmlDocument& piece, const PieceJoin& join);
+    void joinAttributes(XmlDocument& piece, const PieceJoin& join);
+    void indexPiece(std::uint32_t count, const PieceJoin& join);
+    static const std::uint32_t JOIN_BLOCK = 1u << 13;  // elements
+
     NameTable m_names;
-    std::vector<XmlElement> m_elements;
+    std::vector<XmlElement, UnsetOnResize<XmlElement> > m_elements;
     // The attributes: per attribute its interned name (NAME_BYTES, native order, unaligned),
     // its value's length in one byte (LONG_VALUE for any from LONG_VALUE on) and its value with
     // a NUL, so that reading one attribute touches one place, passing over one costs no scan of
@@ -169,7 +211,11 @@ private:
     static const std::uint32_t NAME_BYTES = sizeof(std::uint32_t);
     static const std::uint32_t HEADER_BYTES = NAME_BYTES + 1;
     static const unsigned char LONG_VALUE = 0xFF;
-    std::vector<char> m_arena;
+    // Sized to its room, which it fills up to m_arenaUsed: appending an attribute is a compare
+    // and two copies.
+    std::vector<char, UnsetOnResize<char> > m_arena;
+    std::size_t m_arenaUsed = 0;
+    void growArena(std::size_t bytes);
     std::size_t m_textBytes = 0;  // the values' share of the arena, NULs included
     XmlIndex m_index;
 };

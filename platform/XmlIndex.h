@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/MemoryAdvice.h"
+
 namespace TarvoHwDb {
 
 class XmlDocument;
@@ -31,6 +33,17 @@ public:
         occ.keyHash = keyHash(parent, childName, attrName, value, length);
         m_occurrences.push_back(occ);
     }
+    // For a tree joined from pieces read in parallel: room for count occurrences, each then set
+    // once by setOccurrence (from any thread, each place by one), in document order.
+    void placeOccurrences(std::size_t count) { m_occurrences.resize(count); }
+    void setOccurrence(std::uint32_t place, std::uint32_t element, std::uint32_t parent,
+                       std::uint32_t childName, std::uint32_t attrName, const char* value,
+                       std::size_t length) {
+        Occurrence& occ = m_occurrences[place];
+        occ.element = element;
+        occ.keyHash = keyHash(parent, childName, attrName, value, length);
+    }
+    std::size_t occurrenceCount() const { return m_occurrences.size(); }
     // Gives back room that was reserved and not used (before build adds its tables).
     void releaseUnusedRoom() const;
     // Links the recorded occurrences into chains and fills the slot table; tree is the
@@ -84,7 +97,7 @@ private:
             std::uint32_t next;     // once built: the next occurrence of its key, or NONE
         };
     };
-    std::vector<Occurrence> m_occurrences;
+    std::vector<Occurrence, UnsetOnResize<Occurrence> > m_occurrences;
     // The slot table, in two arrays: per slot a 16-bit tag (0 when empty; else 8 bits of the
     // key's hash above the ordinal of its attribute name) and the key's first occurrence.
     // Probes read the small tag array and touch the tree only when a tag agrees.

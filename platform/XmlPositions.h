@@ -34,12 +34,21 @@ public:
     // element in document order. A byte-order mark counts as a column of the first line for the
     // parser and for no editor.
     void record(unsigned long line, unsigned long column) {
+        m_table.push_back(fromParser(line, column));
+    }
+    // The position record() keeps for the parser's line and column.
+    XmlPosition fromParser(unsigned long line, unsigned long column) const {
         XmlPosition p;
         p.line = static_cast<std::uint32_t>(line);
         const unsigned long shift = line == 1 ? m_firstLineShift : 0;
         p.column = static_cast<std::uint32_t>(column + 1 > shift ? column + 1 - shift : 1);
-        m_table.push_back(p);
+        return p;
     }
+    // For a tree joined from pieces: the table holds count positions, each set once by set()
+    // (from any thread, each place by one); at() reads what a piece recorded.
+    void resize(std::size_t count) { m_table.resize(count); }
+    void set(std::size_t i, XmlPosition p) { m_table[i] = p; }
+    const XmlPosition& at(std::size_t i) const { return m_table[i]; }
     void clear() { m_table.clear(); }
     void reserve(std::size_t elements) { m_table.reserve(elements); }
     void noteFirstBytes(const char* data, std::size_t size) {

@@ -2,145 +2,30 @@
 // load never holds the whole file and stops at the first error.
 #include "platform/XmlReader.h"
 
-// The entity amplification guard's setters are declared only for a parser built with DTD
-// support, as Debian's expat is.
-#ifndef XML_DTD
-#define XML_DTD
-#endif
-#include <expat.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <thread>
+
+#include "platform/XmlPieces.h"
+#include "platform/XmlTreeBuilder.h"
 
 namespace TarvoHwDb {
-
-// Fills a tree from expat's events through the tree's building interface.
-class XmlTreeBuilder {
-public:
-    // With indexed given, the attributes of those names are indexed; with positions given, each
-    // element's start-tag position is recorded there. The attribute texts together may take at
-    // most textBudget bytes.
-    XmlTreeBuilder(std::size_t expectedBytes, const std::vector<std::string>* indexed,
-                   std::size_t textBudget, XmlPositions* positions = nullptr)
-        : m_doc(new XmlDocument), m_textBudget(textBudget), m_positions(positions) {
-        m_doc->reserveFor(expectedBytes, indexed != nullptr);
-        if (positions) positions->reserve(expectedBytes / 48 + 16);
-        if (!indexed) return;
-        for (const std::string& name : *indexed)
-            m_doc->indexAttribute(m_doc->internName(name.data(), name.size()));
-    }
-
-    static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** atts) {
-        static_cast<XmlTreeBuilder*>(data)->start(name, atts);
-    }
-    static void XMLCALL onEnd(void* data, const XML_Char*) {
-        static_cast<XmlTreeBuilder*>(data)->end();
-    }
-
-    void attach(XML_Parser parser) { m_parser = parser; }
-    bool tooLarge() const { return m_tooLarge; }
-    bool outOfMemory() const { return m_outOfMemory; }
-
-    boost::shared_ptr<XmlElement> finish() {
-        if (m_doc->elementCount() == 0) return boost::shared_ptr<XmlElement>();
-        m_doc->finish();
-        boost::shared_ptr<XmlDocument> doc(m_doc.release());
-        return boost::shared_ptr<XmlElement>(doc, &doc->documentElement());
-    }
-
-private:
-    // The parser hands over the same few name texts again and again, often at the same
-    // address; a small cache by address (its text checked) saves hashing them each time.
-    struct CachedName {
-        const char* text = nullptr;
-        std::uint32_t id = 0;
-        std::uint32_t length = 0;
-    };
-
-    std::uint32_t nameId(const char* text) {
-        CachedName& c = m_cache[(reinterpret_cast<std::uintptr_t>(text) >> 3) % CACHE];
-        if (c.text == text && textEquals(text, m_doc->names().text(c.id), c.length)) return c.id;
-        const std::size_t length = std::strlen(text);
-        c.text = text;
-        c.id = m_doc->internName(text, length);
-        c.length = static_cast<std::uint32_t>(length);
-        return c.id;
-    }
-
-    // Allocation failure must not unwind through the parser's C frames: it is noted, the
-    // parser stopped, and the load fails once the parser has returned.
-    void start(const XML_Char* name, const XML_Char** atts) {
-        if (m_outOfMemory) return;  // callbacks may still come after the parser is stopped
-        try {
-            addElement(name, atts);
-        } catch (const std::bad_alloc&) {
-            m_outOfMemory = true;
-            XML_StopParser(m_parser, XML_FALSE);
-        }
-    }
-
-    void addElement(const XML_Char* name, const XML_Char** atts) {
-        if (!m_doc->hasRoom()) {
-            m_tooLarge = true;
-            XML_StopParser(m_parser, XML_FALSE);
-            return;
-        }
-        const std::uint32_t parent = m_open.empty() ? XmlDocument::NONE : m_open.back();
-        const std::uint32_t self = m_doc->openElement(nameId(name), parent);
-        m_open.push_back(self);
-        // In a start handler the parser's position is that of the tag's "<".
-        if (m_positions)
-            m_positions->record(XML_GetCurrentLineNumber(m_parser),
-                                XML_GetCurrentColumnNumber(m_parser));
-        for (; atts[0]; atts += 2) {
-            const std::size_t length = std::strlen(atts[1]);
-            // Entity expansion can make a document's texts grow past what its file size
-            // promises; the budget and the tree's room are checked before each value is stored,
-            // so the tree's 32-bit offsets can never wrap.
-            if (!fits(m_doc->textBytes(), length + 1, m_textBudget) ||
-                !m_doc->hasRoomForAttribute(length)) {
-                m_tooLarge = true;
-                XML_StopParser(m_parser, XML_FALSE);
-                return;
-            }
-            m_doc->addAttribute(self, nameId(atts[0]), atts[1], length);
-        }
-    }
-
-    // Whether count more bytes fit beside the used ones within budget, without forming a sum
-    // that could wrap.
-    static bool fits(std::size_t used, std::size_t count, std::size_t budget) {
-        return used <= budget && count <= budget - used;
-    }
-
-    void end() {
-        if (m_tooLarge || m_outOfMemory) return;
-        m_doc->closeElement(m_open.back());
-        m_open.pop_back();
-    }
-
-    static const std::size_t CACHE = 64;
-
-    std::unique_ptr<XmlDocument> m_doc;
-    std::vector<std::uint32_t> m_open;  // the elements not yet closed
-    CachedName m_cache[CACHE];
-    XML_Parser m_parser = nullptr;
-    const std::size_t m_textBudget;
-    bool m_tooLarge = false;
-    bool m_outOfMemory = false;
-    XmlPositions* m_positions;
-};
 
 namespace {
 
 const std::size_t CHUNK = 64 * 1024;
 const std::size_t MAX_CHUNK = std::size_t(1) << 30;
+
+}  // namespace
 
 // How much to hand the parser next. A token longer than a chunk (a huge attribute, say) is
 // scanned again from its start each time more bytes arrive; handing over at least as much again
@@ -152,6 +37,8 @@ std::size_t nextChunk(XML_Parser parser, std::size_t fed) {
     const std::size_t pending = parsed < fed ? fed - parsed : 0;
     return pending < CHUNK ? CHUNK : pending < MAX_CHUNK ? pending : MAX_CHUNK;
 }
+
+namespace {
 
 const std::size_t MAX_DOCUMENT_BYTES = XmlDocument::MAX_BYTES;
 
@@ -187,13 +74,15 @@ void* XMLCALL expatRealloc(void* p, std::size_t size) {
 
 const XML_Memory_Handling_Suite EXPAT_MEMORY = {expatMalloc, expatRealloc, expatFree};
 
-struct ParserHandle {
-    XML_Parser parser;
-    ParserHandle() : parser(XML_ParserCreate_MM(nullptr, &EXPAT_MEMORY, nullptr)) {}
-    ~ParserHandle() {
-        if (parser) XML_ParserFree(parser);
-    }
-};
+}  // namespace
+
+ParserHandle::ParserHandle() : parser(XML_ParserCreate_MM(nullptr, &EXPAT_MEMORY, nullptr)) {}
+
+ParserHandle::~ParserHandle() {
+    if (parser) XML_ParserFree(parser);
+}
+
+namespace {
 
 void recordParseError(XML_Parser parser, const XmlTreeBuilder& builder, XmlReadError* error) {
     if (builder.outOfMemory() || XML_GetErrorCode(parser) == XML_ERROR_NO_MEMORY)
@@ -251,7 +140,9 @@ boost::shared_ptr<XmlElement> failOnOutOfMemory(XmlReadError* error, Load load) 
     }
 }
 
-void setUp(XML_Parser parser, XmlTreeBuilder& builder) {
+}  // namespace
+
+void setUpParser(XML_Parser parser, XmlTreeBuilder& builder) {
     builder.attach(parser);
     XML_SetUserData(parser, &builder);
     XML_SetElementHandler(parser, &XmlTreeBuilder::onStart, &XmlTreeBuilder::onEnd);
@@ -266,6 +157,8 @@ void setUp(XML_Parser parser, XmlTreeBuilder& builder) {
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, AMPLIFICATION_THRESHOLD);
 }
 
+namespace {
+
 class FileHandle {
 public:
     explicit FileHandle(const char* path) : m_fd(::open(path, O_RDONLY | O_CLOEXEC)) {}
@@ -277,6 +170,62 @@ public:
 private:
     int m_fd;
 };
+
+// ---- Reading in pieces ----
+
+// Below this size a document is read whole unless a caller insists: starting the threads and
+// surveying the document cost more than the pieces save (scripts/bench measures both sides).
+const std::size_t SPLIT_MIN_BYTES = std::size_t(4) << 20;
+const std::size_t PIECE_MIN_BYTES = std::size_t(1) << 20;
+// A caller who insists gets this many pieces where the document has as many split points.
+const unsigned ALWAYS_PIECES = 8;
+
+unsigned availableThreads() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+#endif
+    const unsigned count = std::thread::hardware_concurrency();
+    return count > 0 ? count : 1;
+}
+
+// Test builds let the environment choose for every read that leaves it to the reader, so that
+// the whole suite runs once with every document read in pieces and once with none.
+XmlSplit splitMode(const XmlReadOptions& options) {
+#ifdef TARVOHWDB_SPLIT_SWITCH
+    if (options.split == XmlSplit::automatic) {
+        const char* chosen = std::getenv("TARVOHWDB_SPLIT_LOAD");
+        if (chosen && std::strcmp(chosen, "always") == 0) return XmlSplit::always;
+        if (chosen && std::strcmp(chosen, "never") == 0) return XmlSplit::never;
+    }
+#endif
+    return options.split;
+}
+
+// How many pieces a document of size bytes is read in (0: whole), and on how many threads.
+// Twice as many pieces as threads: a thread that shares its core with other work takes fewer.
+unsigned piecesFor(std::size_t size, const XmlReadOptions& options, unsigned* threadsUsed) {
+    const unsigned threads = options.threads == 0 ? availableThreads() : options.threads;
+    *threadsUsed = threads;
+    if (size > MAX_DOCUMENT_BYTES) return 0;
+    switch (splitMode(options)) {
+        case XmlSplit::never: return 0;
+        case XmlSplit::always: return ALWAYS_PIECES;
+        case XmlSplit::automatic: break;
+    }
+    if (threads <= 1 || size < SPLIT_MIN_BYTES) return 0;
+    const std::size_t most = size / PIECE_MIN_BYTES, wanted = std::size_t(threads) * 2;
+    return static_cast<unsigned>(wanted < most ? wanted : most);
+}
+
+// The whole file into bytes, from where the file stands; false on a read error (errno set).
+bool readAll(int fd, std::string& bytes);
+
+boost::shared_ptr<XmlElement> readBufferOrThrow(const char* data, std::size_t size, bool index,
+                                                const XmlReadOptions& options, XmlReadError* error);
 
 ssize_t readSome(int fd, void* buffer, std::size_t size) {
     ssize_t n;
@@ -308,12 +257,38 @@ boost::shared_ptr<XmlElement> readFileOrThrow(const char* path, bool index,
         return none;
     }
     const std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+    unsigned threads = 1;
+    const unsigned pieces = expected > 0 ? piecesFor(expected, options, &threads) : 0;
+    if (pieces > 1 && options.keptBytes) {
+        // The bytes are kept anyway: read them once, then the pieces and any whole read from
+        // memory.
+        const std::size_t before = options.keptBytes->size();
+        if (!readAll(file.fd(), *options.keptBytes)) {
+            recordSystemError("cannot read", errno, error);
+            return none;
+        }
+        if (options.keptBytes->size() - before > MAX_DOCUMENT_BYTES) {
+            recordMessage("file too large", error);
+            return none;
+        }
+        XmlReadOptions reading = options;
+        reading.keptBytes = nullptr;
+        return readBufferOrThrow(options.keptBytes->data() + before,
+                                 options.keptBytes->size() - before, index, reading, error);
+    }
+    if (pieces > 1) {
+        XmlPieceSource source;
+        source.fd = file.fd();
+        source.size = expected;
+        boost::shared_ptr<XmlElement> tree = readInPieces(source, index, options, pieces, threads);
+        if (tree) return tree;
+    }
 
     ParserHandle handle;
     if (!handle.parser) throw std::bad_alloc();
     XmlTreeBuilder builder(expected, index ? &options.indexedAttributes : nullptr,
                            options.textBudget, options.positions);
-    setUp(handle.parser, builder);
+    setUpParser(handle.parser, builder);
     if (options.positions) options.positions->clear();
 
     std::size_t total = 0;
@@ -354,11 +329,20 @@ boost::shared_ptr<XmlElement> readBufferOrThrow(const char* data, std::size_t si
         recordMessage("document too large", error);
         return none;
     }
+    unsigned threads = 1;
+    const unsigned pieces = piecesFor(size, options, &threads);
+    if (pieces > 1) {
+        XmlPieceSource source;
+        source.data = data;
+        source.size = size;
+        boost::shared_ptr<XmlElement> tree = readInPieces(source, index, options, pieces, threads);
+        if (tree) return tree;
+    }
     ParserHandle handle;
     if (!handle.parser) throw std::bad_alloc();
     XmlTreeBuilder builder(size, index ? &options.indexedAttributes : nullptr, options.textBudget,
                            options.positions);
-    setUp(handle.parser, builder);
+    setUpParser(handle.parser, builder);
     if (options.positions) {
         options.positions->clear();
         options.positions->noteFirstBytes(data, size);
@@ -375,6 +359,16 @@ boost::shared_ptr<XmlElement> readBufferOrThrow(const char* data, std::size_t si
         offset += n;
     } while (offset < size);
     return builder.finish();
+}
+
+bool readAll(int fd, std::string& bytes) {
+    char buffer[CHUNK];
+    for (;;) {
+        const ssize_t n = readSome(fd, buffer, sizeof buffer);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 }  // namespace

@@ -21,6 +21,13 @@ struct XmlReadError {
     bool outOfMemory = false;  // memory ran out during the load
 };
 
+// Whether a document is read in pieces, each by its own parser (see XmlReadOptions::threads).
+enum class XmlSplit {
+    automatic,  // a large document, when more than one thread is allowed
+    always,     // every document that can be read so, on the threads allowed (for tests)
+    never,      // every document whole
+};
+
 struct XmlReadOptions {
     // Attribute names by which path steps select children often; lookups by them do not scan.
     std::vector<std::string> indexedAttributes;
@@ -33,6 +40,14 @@ struct XmlReadOptions {
     // When given, readFile appends every byte it reads to it, so that a tool that shows source
     // lines never reads the input twice (a FIFO or standard input cannot be read again).
     std::string* keptBytes = nullptr;
+    // The most threads a read may use; 0: one per processor the process may run on. A large
+    // document that provably reads the same in pieces (UTF-8 or US-ASCII, no document type
+    // declaration, split between the children of its MODULES element) is read in twice as many
+    // pieces as threads, each thread taking the next; the tree, its positions and every error
+    // are exactly those of the read whole, to which any doubt falls back. Threads that cannot
+    // be started only make the read slower.
+    unsigned threads = 1;
+    XmlSplit split = XmlSplit::automatic;
 };
 
 class XmlReader {

@@ -1,6 +1,5 @@
 #include <TarvoHwDb/FormatVersion.h>
 #include <TarvoHwDb/LoadCodes.h>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -387,19 +386,6 @@ TEST(Facade, ForwardsToItsImplementation) {
 }
 
 // The public conformance collection, when it is there beside the project.
-std::vector<std::string> xmlFilesIn(const std::string& dir) {
-    std::vector<std::string> files;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(d)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
-                files.push_back(dir + "/" + name);
-        }
-        closedir(d);
-    }
-    return files;
-}
-
 TEST(Conformance, NotWellFormedGivesOneWellFormedGivesFour) {
     const std::string root = TARVOHWDB_CONFORMANCE;
     const std::vector<std::string> notWf = xmlFilesIn(root + "/not-wf/sa");

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -52,6 +53,19 @@ std::vector<std::string> texts(const StringList& list) {
     std::vector<std::string> out;
     for (const StringBase& s : list) out.emplace_back(s.c_str(), s.length());
     return out;
+}
+
+std::vector<std::string> xmlFilesIn(const std::string& dir) {
+    std::vector<std::string> files;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* entry = readdir(d)) {
+            const std::string name = entry->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".xml") == 0)
+                files.push_back(dir + "/" + name);
+        }
+        closedir(d);
+    }
+    return files;
 }
 
 std::string readFile(const std::string& path) {

@@ -37,6 +37,9 @@ std::vector<std::string> texts(const StringList& list);
 
 std::string readFile(const std::string& path);
 
+// The paths of the .xml files in folder dir; empty when there is none or no such folder.
+std::vector<std::string> xmlFilesIn(const std::string& dir);
+
 }  // namespace test
 }  // namespace TarvoHwDb
 

@@ -87,6 +87,19 @@ TARVOHWDB_API boost::shared_ptr<HwDb> CreateHwDb(const StringBase& path);
 // memory: 1, with errno ENOMEM.
 TARVOHWDB_API unsigned IsValid(const StringBase& path);
 
+// How the CreateHwDb below loads; a default LoadOptions loads as the forms above do.
+struct LoadOptions {
+    // The most threads the load may use: 1 loads on the caller's thread alone (no thread is
+    // started); 0 one per processor the process may run on. A large description is then read
+    // in pieces on the threads; a small one, or any the pieces cannot be proven to read as the
+    // whole file does, is read on the caller's thread. Threads that cannot start only slow it.
+    unsigned threads = 1;
+};
+// Loads the description at path as CreateHwDb(path, error) does, with options: the database,
+// the code in *error and every answer are exactly those that form gives for the same file.
+TARVOHWDB_API boost::shared_ptr<HwDb> CreateHwDb(const StringBase& path, unsigned* error,
+                                                 const LoadOptions& options);
+
 }  // namespace TarvoHwDb
 
 #endif

@@ -128,6 +128,13 @@ const char* layout(const Database& d) {
     return d.view->flatLayout() ? "flat" : "grouped";
 }
 
+// A large description is read on every processor the interpreter may use (the GIL is released).
+TarvoHwDb::DescriptionLoadOptions onEveryProcessor() {
+    TarvoHwDb::DescriptionLoadOptions options;
+    options.threads = 0;
+    return options;
+}
+
 // The module loads with the load report, as the command-line tool does, so that a file that
 // does not parse keeps the parser's line, column and message. Memory running out is Python's
 // MemoryError.
@@ -135,8 +142,7 @@ py::tuple load(const FsPath& path) {
     boost::shared_ptr<const TarvoHwDb::DescriptionView> view;
     {
         py::gil_scoped_release withoutGil;
-        view = TarvoHwDb::DescriptionView::load(path.bytes.c_str(),
-                                                TarvoHwDb::DescriptionLoadOptions());
+        view = TarvoHwDb::DescriptionView::load(path.bytes.c_str(), onEveryProcessor());
     }
     const TarvoHwDb::LoadReport& report = view->report();
     if (report.parseError.outOfMemory) throw std::bad_alloc();
@@ -178,9 +184,7 @@ py::object isValid(const FsPath& path) {
     TarvoHwDb::LoadReport report;
     {
         py::gil_scoped_release withoutGil;
-        report = TarvoHwDb::DescriptionView::load(path.bytes.c_str(),
-                                                  TarvoHwDb::DescriptionLoadOptions())
-                     ->report();
+        report = TarvoHwDb::DescriptionView::load(path.bytes.c_str(), onEveryProcessor())->report();
     }
     if (report.parseError.outOfMemory) throw std::bad_alloc();
     return loadCode(report.code);

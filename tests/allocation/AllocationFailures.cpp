@@ -4,12 +4,15 @@
 // allocates through it) calls for all its memory, so that the k-th allocation from a point on
 // fails. For every k through one load, CreateHwDb and IsValid must give what a host is promised:
 // the empty pointer, code 1 and errno ENOMEM, never an exception. Under the sanitizer pass, the
-// leak check at exit shows that each failed load freed what it had built.
+// leak check at exit shows that each failed load freed what it had built. When the test build
+// reads every document in pieces (TARVOHWDB_SPLIT_LOAD=always), a failure inside the pieces
+// makes the load read the document whole, so a load may also succeed, exactly as without one.
 #include <TarvoHwDb/HwDb.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -87,6 +90,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const StringBase path(argv[1]);
+    const char* split = std::getenv("TARVOHWDB_SPLIT_LOAD");
+    const bool inPieces = split && std::strcmp(split, "always") == 0;
     unsigned long k = 1;
     for (;; ++k) {
         unsigned code = 99;
@@ -99,6 +104,10 @@ int main(int argc, char** argv) {
             expect(error == 0, "errno after a load without a failure", k);
             break;
         }
+        if (inPieces && db) {
+            expect(code == HwDb::ERROR_NONE && error == 0, "a load read whole after a failure", k);
+            continue;
+        }
         expect(!db, "CreateHwDb gave a database", k);
         expect(code == HwDb::ERROR_NOT_WELL_FORMED, "CreateHwDb's code is not 1", k);
         expect(error == ENOMEM, "errno is not ENOMEM after CreateHwDb", k);
@@ -107,7 +116,7 @@ int main(int argc, char** argv) {
         armFailure(k);
         const unsigned valid = IsValid(path);
         const int validError = errno;
-        if (disarm()) {
+        if (disarm() && !(inPieces && valid == HwDb::ERROR_NONE && validError == 0)) {
             expect(valid == HwDb::ERROR_NOT_WELL_FORMED, "IsValid's code is not 1", k);
             expect(validError == ENOMEM, "errno is not ENOMEM after IsValid", k);
         }

@@ -156,6 +156,7 @@ LoadResult loadDescription(const std::string& path, const LoadRequest& request) 
 
     DescriptionLoadOptions options;
     options.positions = request.positions;
+    options.threads = 0;  // a large description is read on every processor the tool may use
     std::shared_ptr<const std::string> bytes;
     if (path == "-") {
         const StandardInput& in = standardInput();
