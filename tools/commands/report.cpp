@@ -7,6 +7,30 @@ namespace TarvoHwDb {
 namespace Tool {
 namespace {
 
+// Each module's parameters, read from the description when the page comes to them; none for a
+// module without a name a query can take.
+class ViewParameters : public ParameterSource {
+public:
+    ViewParameters(const LoadResult& loaded, const DesignReport& report)
+        : m_view(*loaded.view), m_report(report) {}
+    std::size_t count(std::size_t i) const override {
+        const DescriptionModule* module = moduleOf(i);
+        return module ? m_view.parameters(*module).size() : 0;
+    }
+    ParameterList list(std::size_t i) const override {
+        return moduleOf(i) ? listParameters(m_view, m_report.modules[i].instance) : ParameterList();
+    }
+
+private:
+    const DescriptionModule* moduleOf(std::size_t i) const {
+        const std::string& name = m_report.modules[i].instance;
+        return isQueryableName(name) ? m_view.findModule(name) : nullptr;
+    }
+
+    const DescriptionView& m_view;
+    const DesignReport& m_report;
+};
+
 class ReportCommand : public Command {
 public:
     const char* name() const override { return "report"; }
@@ -19,8 +43,18 @@ public:
     }
     int run(const GlobalOptions& global) override {
         if (!htmlOut_.empty()) requireDistinctOutputs({htmlOut_}, {file_});
-        DesignReport report = gatherReport(openLoaded(file_), sourceName(file_));
-        if (!htmlOut_.empty()) writeOutput(htmlOut_, renderHtmlReport(report));
+        DesignReport report;
+        {
+            // The description is held while the page reads its parameters, not while the text
+            // or JSON is printed.
+            const LoadResult loaded = openLoaded(file_);
+            report = gatherReport(loaded, sourceName(file_));
+            if (!htmlOut_.empty()) {
+                const ViewParameters parameters(loaded, report);
+                writeOutputFile(htmlOut_,
+                                [&](TextSink& sink) { writeHtmlReport(report, parameters, sink); });
+            }
+        }
         if (htmlOut_ == "-") return EXIT_OK;
         return show(global, json_, report, printReport);
     }

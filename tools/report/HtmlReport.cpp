@@ -2,202 +2,341 @@
 
 #include <TarvoHwDb/Version.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <unordered_map>
 
 #include "output/NaturalOrder.h"
 #include "report/Markup.h"
 #include "report/MemoryMapSvg.h"
+#include "report/ReportPage.h"
 
 namespace TarvoHwDb {
 namespace Tool {
 
 namespace {
 
-const char* STYLE = R"(
-body { font-family: "DejaVu Sans", Helvetica, Arial, sans-serif; margin: 0 32px 24px; color: #222; }
-header { position: sticky; top: 0; z-index: 1; background: #fff; border-bottom: 1px solid #ddd;
-         display: flex; flex-wrap: wrap; align-items: baseline; gap: 4px 24px; padding: 10px 0; }
-h1 { font-size: 22px; margin: 0; }
-h2 { font-size: 18px; margin-top: 28px; border-bottom: 1px solid #ddd; padding-bottom: 4px; }
-h3 { font-size: 15px; margin-top: 20px; }
-[id] { scroll-margin-top: 64px; }
-input[type=search] { font: inherit; font-size: 14px; width: 24em; padding: 3px 6px; }
-nav ul { margin: 4px 0; padding-left: 20px; line-height: 1.5; }
-a { color: #1f5fa8; text-decoration: none; }
-a:hover { text-decoration: underline; }
-table { border-collapse: collapse; margin: 8px 0 16px; font-size: 13px; }
-th, td { text-align: left; padding: 3px 10px 3px 0; vertical-align: top; }
-th { border-bottom: 1px solid #bbb; }
-td.addr { font-family: "DejaVu Sans Mono", monospace; }
-tr.overlap td, tr.invalid td { color: #b21f1f; }
-tr:target td { background: #fff0a8; }
-.muted { color: #777; }
-.map { display: flex; flex-wrap: wrap; align-items: flex-start; column-gap: 32px; }
-.map > .ranges { flex: none; }
-.map > figure { flex: 0 1 auto; min-width: 0; max-width: 100%; overflow-x: auto; margin: 8px 0 24px; }
-.deferred { content-visibility: auto; }
-svg.memory-map g.range:target rect { stroke: #222; stroke-width: 3; stroke-dasharray: none; }
-svg.memory-map g.dim { opacity: 0.2; }
-@media print {
-  header { position: static; } header > span:last-child { display: none; }
-  .deferred { content-visibility: visible; }
-}
-)";
-
-// Filters every table of class "find" as one types: a row stays when its text holds the query,
-// when the query is an address ("0x...") inside the row's range, or when it is the module row of
-// such a range. "/" goes to the box, Escape clears it. The CDATA section around the script keeps
-// the page well-formed XML.
-const char* SCRIPT = R"(
-(function () {
-  "use strict";
-  var box = document.getElementById("search");
-  var found = document.getElementById("found");
-  var rows = [];
-  Array.prototype.forEach.call(document.querySelectorAll("table.find tr"), function (tr) {
-    if (tr.querySelector("th")) return;
-    var base = tr.getAttribute("data-base"), high = tr.getAttribute("data-high");
-    rows.push({
-      tr: tr,
-      text: tr.textContent.toLowerCase(),
-      base: base === null ? NaN : parseInt(base, 16),
-      high: high === null ? NaN : parseInt(high, 16),
-      module: tr.getAttribute("data-module"),
-      instance: tr.getAttribute("data-instance"),
-      block: tr.id ? document.getElementById(tr.id.replace("-row-", "-block-")) : null,
-      label: tr.id ? document.getElementById(tr.id.replace("-row-", "-label-")) : null
-    });
-  });
-  function addressOf(query) {
-    var m = /^0x([0-9a-f]{1,8})$/.exec(query.replace(/_/g, ""));
-    return m ? parseInt(m[1], 16) : NaN;
-  }
-  function apply() {
-    var query = box.value.trim().toLowerCase();
-    var address = addressOf(query);
-    var owners = Object.create(null);
-    rows.forEach(function (r) {
-      var holds = r.base <= address && address <= r.high;
-      r.hit = query === "" || holds || r.text.indexOf(query) >= 0;
-      if (holds && r.module !== null) owners[r.module] = true;
-    });
-    var shown = 0;
-    rows.forEach(function (r) {
-      if (r.instance !== null && owners[r.instance]) r.hit = true;
-      r.tr.hidden = !r.hit;
-      if (r.block) r.block.classList.toggle("dim", !r.hit);
-      if (r.label) r.label.classList.toggle("dim", !r.hit);
-      if (r.hit) ++shown;
-    });
-    found.textContent = query === "" ? "" : shown + " of " + rows.length + " rows";
-  }
-  box.addEventListener("input", apply);
-  box.addEventListener("keydown", function (event) {
-    if (event.key === "Escape") { box.value = ""; apply(); }
-  });
-  document.addEventListener("keydown", function (event) {
-    if (event.key === "/" && event.target === document.body) { event.preventDefault(); box.focus(); }
-  });
-  if (box.value) apply();
-})();
-)";
-
 std::string esc(const std::string& text) {
     return text.empty() ? "-" : escapeMarkup(text);
 }
 
-std::string joinedEscaped(const std::vector<std::string>& items) {
-    std::string out;
-    for (const std::string& item : items) out += (out.empty() ? "" : ", ") + esc(item);
-    return out.empty() ? "-" : out;
-}
+// A stream's buffer that hands what is written to a sink, which passes it on in bounded pieces.
+class SinkBuffer : public std::streambuf {
+public:
+    explicit SinkBuffer(TextSink& sink) : m_sink(sink) {
+        setp(m_buffer, m_buffer + sizeof m_buffer);
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        pass();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* text, std::streamsize n) override {
+        pass();
+        m_sink.text().append(text, std::size_t(n));
+        m_sink.spillIfFull();
+        return n;
+    }
+    int sync() override {
+        pass();
+        return 0;
+    }
+
+private:
+    void pass() {
+        m_sink.text().append(pbase(), std::size_t(pptr() - pbase()));
+        setp(m_buffer, m_buffer + sizeof m_buffer);
+        m_sink.spillIfFull();
+    }
+
+    TextSink& m_sink;
+    char m_buffer[4096];
+};
 
 std::string link(const std::string& target, const std::string& text) {
     return "<a href=\"#" + target + "\">" + text + "</a>";
 }
 
-// The anchors of processor i (counted from 1): its section, its map, and its map's rows and
-// blocks. Numbers, not names: a name may hold any character.
+// The anchors: processor i (counted from 1) "p<i>", its map "p<i>-map", its rows and blocks
+// "p<i>-row-<n>" and "p<i>-block-<n>"; module i "m<i>", debug module i "d<i>". Numbers, not
+// names: a name may hold any character.
 std::string processorAnchor(std::size_t i) {
     return "p" + std::to_string(i + 1);
 }
 
+std::string moduleAnchor(std::size_t i) {
+    return "m" + std::to_string(i + 1);
+}
+
+// What the page links to by name: the first module, processor and debug module of each name.
+struct Anchors {
+    std::unordered_map<std::string, std::size_t> modules, processors, debug;
+
+    explicit Anchors(const DesignReport& report) {
+        for (std::size_t i = 0; i < report.modules.size(); ++i)
+            if (!report.modules[i].instance.empty()) modules.emplace(report.modules[i].instance, i);
+        for (std::size_t i = 0; i < report.processors.size(); ++i)
+            processors.emplace(report.processors[i].instance, i);
+        for (std::size_t i = 0; i < report.debugModules.size(); ++i)
+            debug.emplace(report.debugModules[i].instance, i);
+    }
+    // The name, linked to its module's row when there is one.
+    std::string module(const std::string& name) const {
+        auto found = modules.find(name);
+        return found == modules.end() ? esc(name) : link(moduleAnchor(found->second), esc(name));
+    }
+    std::string processor(const std::string& name) const {
+        auto found = processors.find(name);
+        return found == processors.end() ? esc(name)
+                                         : link(processorAnchor(found->second), esc(name));
+    }
+    std::string debugModule(const std::string& name) const {
+        auto found = debug.find(name);
+        return found == debug.end() ? esc(name)
+                                    : link("d" + std::to_string(found->second + 1), esc(name));
+    }
+};
+
+template <typename Linker>
+std::string linkedList(const std::vector<std::string>& names, Linker linked) {
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : ", ") + linked(name);
+    return out.empty() ? "-" : out;
+}
+
 struct Cell {
     std::string html;
-    bool address = false;
+    // The cell's class: "addr" (monospace); on paper "name" breaks anywhere, "note" between words.
+    const char* kind = nullptr;
 };
 
 void row(std::ostream& out, const std::vector<Cell>& cells, const std::string& attributes = "") {
     out << "<tr" << attributes << ">";
-    for (const Cell& cell : cells)
-        out << (cell.address ? "<td class=\"addr\">" : "<td>") << cell.html << "</td>";
+    for (const Cell& cell : cells) {
+        if (cell.kind)
+            out << "<td class=\"" << cell.kind << "\">";
+        else
+            out << "<td>";
+        out << cell.html << "</td>";
+    }
     out << "</tr>\n";
 }
 
 void header(std::ostream& out, const std::vector<const char*>& names) {
-    out << "<tr>";
-    for (const char* n : names) out << "<th>" << n << "</th>";
-    out << "</tr>\n";
+    out << "<thead><tr>";
+    for (const char* n : names) out << "<th scope=\"col\">" << n << "</th>";
+    out << "</tr></thead>\n<tbody>\n";
 }
 
-void contents(std::ostream& out, const DesignReport& report) {
-    out << "<nav id=\"contents\">\n<h2>Contents</h2>\n<ul>\n<li>" << link("fpga", "Design and FPGA")
-        << "</li>\n<li>" << link("processors", "Processors") << " (" << report.processors.size()
-        << ")";
-    if (!report.processors.empty()) {
-        out << "\n<ul>\n";
-        for (std::size_t i = 0; i < report.processors.size(); ++i) {
-            out << "<li>" << link(processorAnchor(i), esc(report.processors[i].instance));
-            if (!report.memoryMaps[i].ranges.empty())
-                out << ": " << link(processorAnchor(i) + "-map", "memory map") << " ("
-                    << report.memoryMaps[i].ranges.size() << ")";
-            out << "</li>\n";
-        }
-        out << "</ul>\n";
+void endTable(std::ostream& out) {
+    out << "</tbody>\n</table>\n</div>\n";
+}
+
+// A table in its own box, which scrolls sideways when the window is narrower than the table.
+void beginTable(std::ostream& out, const std::string& classes, const std::string& label) {
+    out << "<div class=\"scroll\" tabindex=\"0\" role=\"region\" aria-label=\"" << label
+        << "\">\n<table class=\"" << classes << "\">\n";
+}
+
+// The module types in the order they first appear, each with its count.
+std::vector<std::pair<std::string, std::size_t> > moduleTypes(const DesignReport& report) {
+    std::vector<std::pair<std::string, std::size_t> > types;
+    std::unordered_map<std::string, std::size_t> at;
+    for (const ModuleRow& m : report.modules) {
+        auto found = at.emplace(m.type, types.size());
+        if (found.second) types.push_back({m.type, 0});
+        ++types[found.first->second].second;
     }
-    out << "</li>\n<li>" << link("modules", "Modules") << " (" << report.modules.size()
-        << ")</li>\n<li>" << link("debug", "Debug modules") << " (" << report.debugModules.size()
-        << ")</li>\n</ul>\n</nav>\n";
+    std::vector<std::string> names;
+    for (const auto& t : types) names.push_back(t.first);
+    std::vector<std::pair<std::string, std::size_t> > sorted;
+    for (const std::string& name : naturallySorted(names)) sorted.push_back(types[at[name]]);
+    return sorted;
+}
+
+// The tree beside the page: the design, the processors (each with its map, whose ranges are
+// listed when opened), the modules by type, the debug modules.
+void contents(std::ostream& out, const DesignReport& report) {
+    out << "<nav id=\"contents\" aria-label=\"contents\">\n<details id=\"toc\"><summary>Contents"
+        << "</summary>\n<ul>\n<li data-part=\"fpga\">" << link("fpga", "Design and FPGA")
+        << "</li>\n<li data-part=\"processors\"><details"
+        << (report.processors.size() <= 12 ? " open=\"open\"" : "") << "><summary>"
+        << link("processors", "Processors") << " <span class=\"count\">("
+        << report.processors.size() << ")</span></summary>\n<ul>\n";
+    for (std::size_t i = 0; i < report.processors.size(); ++i) {
+        const std::string anchor = processorAnchor(i);
+        out << "<li data-section=\"" << anchor << "\"><details><summary>"
+            << link(anchor, esc(report.processors[i].instance)) << "</summary><ul><li>";
+        if (report.memoryMaps[i].ranges.empty())
+            out << "<span class=\"muted\">no address ranges</span>";
+        else
+            out << "<details><summary>" << link(anchor + "-map", "memory map")
+                << " <span class=\"count\">(" << report.memoryMaps[i].ranges.size()
+                << ")</span></summary><ul class=\"lazy\" data-ranges=\"" << anchor
+                << "\"></ul></details>";
+        out << "</li></ul></details></li>\n";
+    }
+    out << "</ul></details></li>\n<li data-part=\"modules\"><details><summary>"
+        << link("modules", "Modules") << " <span class=\"count\">(" << report.modules.size()
+        << ")</span></summary>\n<ul>\n";
+    for (const auto& type : moduleTypes(report))
+        out << "<li data-type=\"" << escapeMarkup(type.first) << "\"><details><summary>"
+            << esc(type.first) << " <span class=\"count\">(" << type.second
+            << ")</span></summary><ul class=\"lazy\" data-type=\"" << escapeMarkup(type.first)
+            << "\"></ul></details></li>\n";
+    out << "</ul></details></li>\n<li data-part=\"debug\">" << link("debug", "Debug modules")
+        << " <span class=\"count\">(" << report.debugModules.size()
+        << ")</span></li>\n</ul>\n</details>\n</nav>\n";
 }
 
 void infoSection(std::ostream& out, const DesignInfo& info) {
-    out << "<h2 id=\"fpga\">Design and FPGA</h2>\n<table class=\"info\">\n";
+    out << "<section class=\"part\" id=\"fpga\">\n<h2>Design and FPGA</h2>\n";
+    beginTable(out, "info find", "design and FPGA");
+    out << "<tbody>\n";
     for (const auto& field : infoFields(info))
-        out << "<tr><th>" << field.first << "</th><td>" << esc(field.second) << "</td></tr>\n";
-    out << "</table>\n";
+        out << "<tr><th scope=\"row\">" << field.first << "</th><td>" << esc(field.second)
+            << "</td></tr>\n";
+    endTable(out);
+    out << "</section>\n";
 }
 
-void modulesSection(std::ostream& out, const DesignReport& report) {
-    out << "<h2 id=\"modules\">Modules (" << report.modules.size() << ")</h2>\n";
+// Every parameter of every module, as data the page shows when a module's parameters are opened:
+// {"names": [every name once], "modules": [[name index, value, ...] per module row]}. JSON
+// strings with < > & as escapes, so the block is inert in HTML and well-formed in XML.
+void jsonString(std::ostream& out, const std::string& text) {
+    out << '"';
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"': out << "\\\""; break;
+            case '\\': out << "\\\\"; break;
+            case '<': out << "\\u003c"; break;
+            case '>': out << "\\u003e"; break;
+            case '&': out << "\\u0026"; break;
+            default:
+                if (u < 0x20) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
+                    out << buffer;
+                } else {
+                    out << c;
+                }
+        }
+    }
+    out << '"';
+}
+
+// One module at a time, each name numbered when first met; the names follow the modules.
+void parameterData(std::ostream& out, std::size_t modules, const ParameterSource& parameters) {
+    std::unordered_map<std::string, std::size_t> names;
+    std::vector<std::string> order;
+    out << "<script type=\"application/json\" id=\"parameters\">{\"modules\":[";
+    for (std::size_t m = 0; m < modules; ++m) {
+        out << (m ? ",[" : "[");
+        const ParameterList list = parameters.count(m) ? parameters.list(m) : ParameterList();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            auto name = names.emplace(list[i].first, order.size());
+            if (name.second) order.push_back(list[i].first);
+            out << (i ? "," : "") << name.first->second << ',';
+            jsonString(out, list[i].second);
+        }
+        out << ']';
+    }
+    out << "],\"names\":[";
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i) out << ',';
+        jsonString(out, order[i]);
+    }
+    out << "]}</script>\n";
+}
+
+void modulesSection(std::ostream& out, const DesignReport& report, const Anchors& anchors,
+                    const ParameterSource& parameters) {
+    out << "<section class=\"part\" id=\"modules\">\n<h2>Modules (" << report.modules.size()
+        << ")</h2>\n";
     if (report.modules.empty()) {
-        out << "<p class=\"muted\">no modules</p>\n";
+        out << "<p class=\"muted\">no modules</p>\n</section>\n";
         return;
     }
-    std::unordered_map<std::string, std::size_t> processorIndex;
-    for (std::size_t i = 0; i < report.processors.size(); ++i)
-        processorIndex.emplace(report.processors[i].instance, i);
     out << "<div class=\"deferred\" style=\"contain-intrinsic-size: auto "
-        << 40 + 21 * report.modules.size() << "px\">\n<table class=\"modules find\">\n";
-    header(out, {"instance", "type", "version", "class", "memory"});
-    for (const ModuleRow& m : report.modules) {
-        auto processor = processorIndex.find(m.instance);
-        std::string instance = processor == processorIndex.end()
-                                   ? esc(m.instance)
-                                   : link(processorAnchor(processor->second), esc(m.instance));
+        << 40 + 22 * report.modules.size() << "px\">\n";
+    beginTable(out, "modules find", "modules");
+    header(out, {"instance", "type", "version", "class", "memory", "parameters"});
+    for (std::size_t i = 0; i < report.modules.size(); ++i) {
+        const ModuleRow& m = report.modules[i];
+        const std::size_t count = parameters.count(i);
+        // A button rather than a details element: ten thousand of those cost the page a second.
+        std::string params = count == 0
+                                 ? "-"
+                                 : "<button type=\"button\" class=\"params\" data-m=\"" +
+                                       std::to_string(i + 1) + "\" aria-expanded=\"false\">" +
+                                       std::to_string(count) + "</button>";
         row(out,
-            {{instance},
-             {esc(m.type)},
+            {{anchors.processor(m.instance), "name"},
+             {esc(m.type), "name"},
              {esc(m.version)},
              {esc(m.moduleClass)},
-             {esc(m.memoryClass)}},
-            " data-instance=\"" + escapeMarkup(m.instance) + "\"");
+             {esc(m.memoryClass)},
+             {params}},
+            " id=\"" + moduleAnchor(i) + "\" data-m=\"" + std::to_string(i + 1) +
+                "\" data-instance=\"" + escapeMarkup(m.instance) + "\" data-type=\"" +
+                escapeMarkup(m.type) + "\"");
     }
-    out << "</table>\n</div>\n";
+    endTable(out);
+    out << "</div>\n</section>\n";
 }
 
-void memoryMapTable(std::ostream& out, const MemoryMap& map, const std::string& anchor) {
-    out << "<table class=\"memmap find\">\n";
+std::string rowLink(const std::string& anchor, std::size_t row) {
+    return link(anchor + "-row-" + std::to_string(row + 1), "#" + std::to_string(row + 1));
+}
+
+// What else the map says of a range, its numbers linked: the other port of one memory, the bridge
+// window it stands behind, or what a window holds; why an invalid range is not drawn.
+std::string noteCell(const MemoryMap& map, std::size_t i, const std::string& anchor,
+                     const std::vector<std::vector<std::size_t> >& held) {
+    const MapRange& r = map.ranges[i];
+    if (!r.valid) return "invalid: " + escapeMarkup(r.problem) + " (not drawn)";
+    std::string note;
+    auto add = [&note](const std::string& part) { note += (note.empty() ? "" : "; ") + part; };
+    if (r.pairedWith != MapRange::NONE) add("one memory with " + rowLink(anchor, r.pairedWith));
+    if (r.behind != MapRange::NONE)
+        add("behind " + rowLink(anchor, r.behind) + " " + esc(map.ranges[r.behind].module));
+    if (!held[i].empty()) {
+        std::string list;
+        const std::size_t shown = std::min<std::size_t>(held[i].size(), 8);
+        for (std::size_t k = 0; k < shown; ++k)
+            list += (k ? ", " : "") + rowLink(anchor, held[i][k]);
+        if (held[i].size() > shown)
+            list += " and " + std::to_string(held[i].size() - shown) + " more";
+        add("window of " + list);
+    }
+    return note;
+}
+
+std::string overlapCell(const MapRange& r, const std::string& anchor) {
+    if (r.overlaps.empty()) return "";
+    std::string out;
+    for (std::size_t k = 0; k < r.overlaps.size(); ++k)
+        out += (k ? ", " : "") + rowLink(anchor, r.overlaps[k]);
+    if (r.conflictCount > r.overlaps.size())
+        out += " and " + std::to_string(r.conflictCount - r.overlaps.size()) + " more";
+    return out;
+}
+
+void memoryMapTable(std::ostream& out, const MemoryMap& map, const std::string& anchor,
+                    const Anchors& anchors) {
+    std::vector<std::vector<std::size_t> > held(map.ranges.size());
+    for (std::size_t i = 0; i < map.ranges.size(); ++i)
+        if (map.ranges[i].behind != MapRange::NONE) held[map.ranges[i].behind].push_back(i);
+    beginTable(out, "memmap find", "memory map of " + escapeMarkup(map.processor));
     header(out, {"#", "base", "high", "size", "kind", "access", "perm", "module", "range", "memory",
                  "overlaps", "note"});
     for (std::size_t i = 0; i < map.ranges.size(); ++i) {
@@ -216,119 +355,157 @@ void memoryMapTable(std::ostream& out, const MemoryMap& map, const std::string& 
         attributes += " data-module=\"" + escapeMarkup(r.module) + "\"";
         row(out,
             {{number},
-             {esc(baseCell(r)), true},
-             {esc(highCell(r)), true},
+             {esc(baseCell(r)), "addr"},
+             {esc(highCell(r)), "addr"},
              {r.valid ? humanSize(r.size) : "-"},
              {rangeTypeName(r.rangeType)},
              {accessTypeName(r.accessType)},
              {accessPermName(r.accessPerm)},
-             {esc(r.module)},
-             {esc(r.rangeId)},
+             {anchors.module(r.module), "name"},
+             {esc(r.rangeId), "note"},
              {esc(r.memoryClass)},
-             {overlapList(r)},
-             {escapeMarkup(rangeNote(map, i))}},
+             {overlapCell(r, anchor), "note"},
+             {noteCell(map, i, anchor, held), "note"}},
             attributes);
     }
-    out << "</table>\n";
+    endTable(out);
 }
 
 // The ranges the library passes over, each with the reason.
-void passedOverList(std::ostream& out, const MemoryMap& map) {
+void passedOverList(std::ostream& out, const MemoryMap& map, const Anchors& anchors) {
     for (const PassedOverRange& p : map.passedOver)
-        out << "<p class=\"muted passed-over\">passed over: " << esc(p.module) << " "
-            << esc(p.baseName) << " " << esc(p.baseText) << ".." << esc(p.highText) << ": "
-            << escapeMarkup(p.reason) << "</p>\n";
+        out << "<p class=\"muted passed-over list\">passed over (not in the map): "
+            << anchors.module(p.module) << " " << esc(p.baseName) << " " << esc(p.baseText) << ".."
+            << esc(p.highText) << ": " << escapeMarkup(p.reason) << "</p>\n";
 }
 
 void processorSection(std::ostream& out, const ProcessorRow& p, const MemoryMap& map,
-                      const std::string& anchor) {
+                      const std::string& anchor, const Anchors& anchors) {
+    SvgOptions options;
+    options.standalone = false;
+    options.anchorPrefix = anchor;
+    const SvgPicture picture = map.ranges.empty() ? SvgPicture() : drawMemoryMap(map, options);
     // Off screen, a section is laid out only when reached: a page of many processors opens fast.
-    // Its height until then is a guess from its rows; the browser keeps the real one once known.
-    out << "<section class=\"processor deferred\" id=\"" << anchor
-        << "\" style=\"contain-intrinsic-size: auto " << 160 + 40 * map.ranges.size()
+    // Its height until then is a guess; the browser keeps the real one once known.
+    const double guess = 160 + std::max(24.0 * double(map.ranges.size()), picture.height);
+    out << "<section class=\"processor deferred\" id=\"" << anchor << "\" data-name=\""
+        << escapeMarkup(p.instance) << "\" style=\"contain-intrinsic-size: auto " << long(guess)
         << "px\">\n<h3>Processor " << esc(p.instance) << "</h3>\n";
     if (p.peripherals.empty())
-        out << "<p class=\"muted\">no peripherals</p>\n";
+        out << "<p class=\"muted peripherals\">no peripherals</p>\n";
     else
-        out << "<p>Peripherals: " << joinedEscaped(naturallySorted(p.peripherals)) << "</p>\n";
+        out << "<p class=\"peripherals list\">Peripherals (" << p.peripherals.size() << "): "
+            << linkedList(naturallySorted(p.peripherals),
+                          [&](const std::string& n) { return anchors.module(n); })
+            << "</p>\n";
     if (map.ranges.empty()) {
         out << "<p class=\"muted\">no address ranges</p>\n";
-        passedOverList(out, map);
+        passedOverList(out, map, anchors);
         out << "</section>\n";
         return;
     }
-    SvgOptions picture;
-    picture.standalone = false;
-    picture.anchorPrefix = anchor;
-    out << "<div class=\"map\" id=\"" << anchor << "-map\">\n";
-    out << "<div class=\"ranges\">\n";
-    memoryMapTable(out, map, anchor);
-    passedOverList(out, map);
-    out << "</div>\n<figure>" << renderMemoryMapSvg(map, picture)
-        << "</figure>\n</div>\n</section>\n";
+    out << "<div class=\"map\" id=\"" << anchor << "-map\">\n<div class=\"ranges\">\n";
+    memoryMapTable(out, map, anchor, anchors);
+    passedOverList(out, map, anchors);
+    // The picture as text, drawn by the page when it comes near the window.
+    out << "</div>\n<figure tabindex=\"0\" aria-label=\"memory map picture of "
+        << escapeMarkup(p.instance)
+        << "\"><div class=\"placeholder\" style=\"width: " << long(picture.width)
+        << "px; height: " << long(picture.height)
+        << "px\"></div><script type=\"image/svg+xml\" class=\"picture\">" << picture.svg
+        << "</script></figure>\n</div>\n</section>\n";
 }
 
-void processorsSection(std::ostream& out, const DesignReport& report) {
-    out << "<h2 id=\"processors\">Processors (" << report.processors.size() << ")</h2>\n";
+void processorsSection(std::ostream& out, const DesignReport& report, const Anchors& anchors) {
+    out << "<section class=\"part\" id=\"processors\">\n<h2>Processors ("
+        << report.processors.size() << ")</h2>\n";
     if (report.processors.empty()) {
-        out << "<p class=\"muted\">no processors</p>\n";
+        out << "<p class=\"muted\">no processors</p>\n</section>\n";
         return;
     }
-    out << "<table class=\"processors find\">\n";
+    beginTable(out, "processors find", "processors");
     header(out, {"instance", "type", "version", "peripherals", "debug"});
     for (std::size_t i = 0; i < report.processors.size(); ++i) {
         const ProcessorRow& p = report.processors[i];
-        row(out, {{link(processorAnchor(i), esc(p.instance))},
-                  {esc(p.type)},
-                  {esc(p.version)},
-                  {std::to_string(p.peripherals.size())},
-                  {joinedEscaped(naturallySorted(p.debuggedBy))}});
+        row(out,
+            {{link(processorAnchor(i), esc(p.instance))},
+             {esc(p.type)},
+             {esc(p.version)},
+             {std::to_string(p.peripherals.size())},
+             {linkedList(naturallySorted(p.debuggedBy),
+                         [&](const std::string& n) { return anchors.debugModule(n); })}},
+            " data-instance=\"" + escapeMarkup(p.instance) + "\"");
     }
-    out << "</table>\n";
+    endTable(out);
     for (std::size_t i = 0; i < report.processors.size(); ++i)
-        processorSection(out, report.processors[i], report.memoryMaps[i], processorAnchor(i));
+        processorSection(out, report.processors[i], report.memoryMaps[i], processorAnchor(i),
+                         anchors);
+    out << "</section>\n";
 }
 
-void debugSection(std::ostream& out, const std::vector<DebugRow>& debug) {
-    out << "<h2 id=\"debug\">Debug modules (" << debug.size() << ")</h2>\n";
+void debugSection(std::ostream& out, const std::vector<DebugRow>& debug, const Anchors& anchors) {
+    out << "<section class=\"part\" id=\"debug\">\n<h2>Debug modules (" << debug.size()
+        << ")</h2>\n";
     if (debug.empty()) {
-        out << "<p class=\"muted\">no debug modules</p>\n";
+        out << "<p class=\"muted\">no debug modules</p>\n</section>\n";
         return;
     }
-    out << "<table class=\"debug find\">\n";
+    beginTable(out, "debug find", "debug modules");
     header(out, {"instance", "type", "version", "processors"});
-    for (const DebugRow& d : debug)
+    for (std::size_t i = 0; i < debug.size(); ++i) {
+        const DebugRow& d = debug[i];
         row(out,
-            {{esc(d.instance)}, {esc(d.type)}, {esc(d.version)}, {joinedEscaped(d.processors)}});
-    out << "</table>\n";
+            {{anchors.module(d.instance)},
+             {esc(d.type)},
+             {esc(d.version)},
+             {"<span class=\"list\">" +
+              linkedList(d.processors, [&](const std::string& n) { return anchors.processor(n); }) +
+              "</span>"}},
+            " id=\"d" + std::to_string(i + 1) + "\" data-instance=\"" + escapeMarkup(d.instance) +
+                "\"");
+    }
+    endTable(out);
+    out << "</section>\n";
 }
 
 }  // namespace
 
-std::string renderHtmlReport(const DesignReport& report) {
-    std::ostringstream out;
+void writeHtmlReport(const DesignReport& report, const ParameterSource& parameters,
+                     TextSink& sink) {
+    SinkBuffer buffer(sink);
+    std::ostream out(&buffer);
+    // What the sink throws (a failed write) comes out of the stream as it went in.
+    out.exceptions(std::ios::badbit);
+    const Anchors anchors(report);
     // The page loads nothing: the policy forbids every fetch, so it reads the same offline.
     out << "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
         << "<meta charset=\"utf-8\"/>\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n"
         << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
         << "style-src 'unsafe-inline'; script-src 'unsafe-inline'\"/>\n"
-        << "<title>Hardware report: " << esc(report.info.file) << "</title>\n<style>" << STYLE
+        << "<title>Hardware report: " << esc(report.info.file) << "</title>\n<style>" << pageStyle()
         << "</style>\n</head>\n<body>\n";
-    out << "<header>\n<h1>Hardware report</h1>\n<span class=\"muted\">" << esc(report.info.file)
-        << "</span>\n<span><input id=\"search\" type=\"search\" autocomplete=\"off\" "
-        << "placeholder=\"find an instance, type or address (0x...)\" "
-        << "aria-label=\"find an instance, type or address\"/> <span id=\"found\" "
-        << "class=\"muted\"></span></span>\n</header>\n";
+    out << "<header>\n<h1>Hardware report</h1>\n<span class=\"muted file\">"
+        << esc(report.info.file)
+        << "</span>\n<span class=\"find\"><input id=\"search\" type=\"search\" "
+           "autocomplete=\"off\" "
+        << "placeholder=\"find a name, type, parameter or address\" "
+        << "aria-label=\"find a name, type, parameter or address (/ goes here; Enter, Shift+Enter: "
+        << "next and previous hit)\"/> <span id=\"found\" class=\"muted\" role=\"status\"></span>"
+        << "</span>\n</header>\n<div class=\"page\">\n";
     contents(out, report);
+    out << "<main>\n";
     infoSection(out, report.info);
-    processorsSection(out, report);
-    modulesSection(out, report);
-    debugSection(out, report.debugModules);
+    processorsSection(out, report, anchors);
+    modulesSection(out, report, anchors, parameters);
+    debugSection(out, report.debugModules, anchors);
     out << "<p class=\"muted\">Made by tarvo-hwdb " << TARVOHWDB_VERSION_STRING << ".</p>\n";
-    out << "<script>//<![CDATA[" << SCRIPT << "//]]></script>\n";
+    out << "</main>\n</div>\n";
+    parameterData(out, report.modules.size(), parameters);
+    out << "<script>//<![CDATA[" << pageScript() << "//]]></script>\n";
     out << "</body>\n</html>\n";
-    return out.str();
+    out.flush();
+    sink.spill();
 }
 
 }  // namespace Tool

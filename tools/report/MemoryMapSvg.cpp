@@ -1,7 +1,9 @@
 #include "report/MemoryMapSvg.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <sstream>
 
@@ -13,21 +15,20 @@ namespace Tool {
 namespace {
 
 // Geometry, in pixels.
-const double TOP = 96;            // title and legend above the bar
+const double TOP = 124;           // title and legend above the bar
 const double AXIS_WIDTH = 112;    // address ticks left of the bar
 const double OVERLAP_STRIP = 8;   // the red strip beside addresses covered twice
 const double LANE_WIDTH = 56;     // one column of the bar; overlapping ranges sit side by side
 const std::size_t MAX_LANES = 8;  // more overlapping ranges are drawn over the last lane
 const double LABEL_GAP = 20;
 const double LINE_HEIGHT = 14;
-const double LABEL_PAD = 3;     // between a label and its block's edges, and between labels
-const double TICK_HEIGHT = 14;  // an axis address above or below its line
-const double UNIT_HEIGHT = 30;  // the height of a range of the median size sets the scale
-const double MIN_SEGMENT_HEIGHT = 6;
-const double MAX_BLOCK_HEIGHT = 96;  // a larger stretch of a block is cut short
-const double MIN_GAP_HEIGHT = 8;
-const double MAX_GAP_HEIGHT = 48;  // a longer gap is cut short
-const double BREAK_HEIGHT = 30;
+const double LABEL_PAD = 3;        // between a label and its block's edges, and between labels
+const double TICK_HEIGHT = 14;     // an axis address above or below its line
+const double PX_PER_DOUBLING = 3;  // the log scale: a block of 2^n bytes is at least 3(n+1) px
+const double SCALE_BAR_WIDTH = 5;  // the bar on a block's left edge, exactly its scaled height
+const double MIN_SEGMENT_HEIGHT = 4;
+const double GAP_HEIGHT = 24;  // every gap, whatever its size, under a zigzag
+const std::size_t MONOTONE_ROUNDS = 8;
 const double MIN_WIDTH = 560;  // room for the legend's kinds
 const double MARGIN = 16;
 
@@ -40,22 +41,37 @@ const double RULE_CHAR_WIDTH = 6.4;  // the legend's own words, 11 px
 const std::size_t MAX_NAME_CHARS = 40;
 const std::size_t MAX_OVERLAPS_NAMED = 3;
 
+// Light fills, so that the dark block numbers read at well over 4.5:1 on every kind.
 const char* kindColour(unsigned rangeType) {
     switch (rangeType) {
-        case AddrRange::RANGE_TYPE_MEMORY: return "#4e79a7";
-        case AddrRange::RANGE_TYPE_REGISTER: return "#59a14f";
-        case AddrRange::RANGE_TYPE_BRIDGE: return "#f28e2b";
+        case AddrRange::RANGE_TYPE_MEMORY: return "#8db3df";
+        case AddrRange::RANGE_TYPE_REGISTER: return "#8fd18a";
+        case AddrRange::RANGE_TYPE_BRIDGE: return "#f7b267";
     }
-    return "#9d9d9d";
+    return "#c4c4c4";
 }
 
-const char* OVERLAP_COLOUR = "#d62728";
+const char* WINDOW_FILL = "#fde3c4";  // a bridge whose window holds other ranges
+const char* WINDOW_STROKE = "#b8651a";
+const char* TEXT_COLOUR = "#1a1a1a";
+const char* QUIET_COLOUR = "#595959";    // secondary texts, 7:1 on white
+const char* OVERLAP_COLOUR = "#d62728";  // conflicts only
+const char* OVERLAP_TEXT = "#b21f1f";
+const char* INVALID_COLOUR = "#8a4b00";
 const char* MONO = "font-family=\"DejaVu Sans Mono, monospace\" font-size=\"11\"";
 
+// One decimal at most: "96", "130.5".
 std::string num(double v) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.1f", v);
+    std::size_t n = std::strlen(buffer);
+    if (n > 2 && buffer[n - 1] == '0' && buffer[n - 2] == '.') buffer[n - 2] = '\0';
     return buffer;
+}
+
+// The least height of a block of size bytes: PX_PER_DOUBLING per doubling, 1 byte included.
+double scaledHeight(std::uint64_t size) {
+    return PX_PER_DOUBLING * (1 + std::log2(double(std::max<std::uint64_t>(size, 1))));
 }
 
 std::size_t charCount(const std::string& text) {
@@ -85,7 +101,7 @@ struct Segment {
     unsigned cover = 0;        // how many ranges hold it
     bool conflict = false;     // two ranges that conflict both hold it
     double y = 0, height = 0;
-    bool broken = false;  // cut short: a long gap, or a very large stretch of a block
+    double extra = 0;  // added so that no larger range is drawn shorter than a smaller one
 };
 
 struct Bound {
@@ -107,11 +123,13 @@ class SvgBuilder {
 public:
     SvgBuilder(const MemoryMap& map, const SvgOptions& options) : m_map(map), m_options(options) {}
 
-    std::string render() {
+    // The picture and its size.
+    SvgPicture render() {
         collectDrawable();
         collectBounds();
         assignLanes();
-        layOut();
+        orderLabels();
+        layOutMonotone();
         std::ostringstream body;
         widenForHeader();
         double bottom = drawBar(body);
@@ -120,18 +138,20 @@ public:
         bottom = drawNotes(body, bottom);
         double width = m_widest;
         double height = bottom + 24;
+        std::string cutHeights = cuts(height);
 
         std::ostringstream out;
         if (m_options.standalone) out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         out << "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"memory-map\" width=\""
             << num(width) << "\" height=\"" << num(height) << "\" viewBox=\"0 0 " << num(width)
             << " " << num(height)
-            << "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" font-size=\"12\">\n";
+            << "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" font-size=\"12\" "
+            << "fill=\"" << TEXT_COLOUR << "\" data-cuts=\"" << cutHeights << "\">\n";
         out << "<title>Memory map of " << escapeMarkup(m_map.processor) << "</title>\n";
         out << "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
         drawHeader(out);
         out << body.str() << "</svg>\n";
-        return out.str();
+        return {out.str(), width, height};
     }
 
 private:
@@ -162,6 +182,31 @@ private:
     }
 
     bool isWindow(const Placed& p) const { return m_windows.count(p.row) != 0; }
+
+    // Where each label goes down the bar: at its block's base, but a bridge's window labelled at
+    // the last range it holds, so that those small ranges keep their labels at their tops.
+    void orderLabels() {
+        m_labelBound.assign(m_placed.size(), 0);
+        const std::size_t none = MapRange::NONE;  // a copy: the vector takes it by reference
+        std::vector<std::size_t> placedOf(m_map.ranges.size(), none);
+        for (std::size_t i = 0; i < m_placed.size(); ++i) {
+            placedOf[m_placed[i].row] = i;
+            m_labelBound[i] = m_placed[i].first;
+        }
+        for (const Placed& p : m_placed) {
+            std::size_t window = rowOf(p).behind;
+            if (window != MapRange::NONE && placedOf[window] != MapRange::NONE)
+                m_labelBound[placedOf[window]] = std::max(m_labelBound[placedOf[window]], p.first);
+        }
+        m_labelOrder.resize(m_placed.size());
+        for (std::size_t i = 0; i < m_labelOrder.size(); ++i) m_labelOrder[i] = i;
+        std::stable_sort(m_labelOrder.begin(), m_labelOrder.end(),
+                         [&](std::size_t a, std::size_t b) {
+                             if (m_labelBound[a] != m_labelBound[b])
+                                 return m_labelBound[a] < m_labelBound[b];
+                             return rowOf(m_placed[a]).high < rowOf(m_placed[b]).high;
+                         });
+    }
 
     std::size_t boundIndex(std::uint64_t address) const {
         return std::size_t(
@@ -209,18 +254,6 @@ private:
             s.conflict = conflicting > 0;
             m_segments.push_back(s);
         }
-        m_unit = medianSize();
-    }
-
-    // Half the ranges are drawn at least UNIT_HEIGHT high, so that a few large ones do not
-    // squeeze the rest, and most small ones need no more than their label.
-    std::uint64_t medianSize() const {
-        if (m_placed.empty()) return 1;
-        std::vector<std::uint64_t> sizes;
-        for (const Placed& p : m_placed) sizes.push_back(endOf(rowOf(p)) - rowOf(p).base);
-        auto median = sizes.begin() + (sizes.size() - 1) / 2;  // the lower one of an even count
-        std::nth_element(sizes.begin(), median, sizes.end());
-        return *median;
     }
 
     void assignLanes() {
@@ -237,49 +270,103 @@ private:
         m_lanes = std::max<std::size_t>(1, laneEnds.size());
     }
 
-    // The height a stretch takes at the picture's scale, before labels and ticks have their say;
-    // marks it broken when that is cut short.
-    double scaledHeight(Segment& s) const {
-        double scaled = double(s.end - s.begin) * UNIT_HEIGHT / double(m_unit);
-        double cap = s.cover ? MAX_BLOCK_HEIGHT : MAX_GAP_HEIGHT;
-        if (scaled > cap) {
-            s.broken = true;
-            return s.cover ? MAX_BLOCK_HEIGHT : BREAK_HEIGHT;
-        }
-        return std::max(scaled, s.cover ? MIN_SEGMENT_HEIGHT : MIN_GAP_HEIGHT);
-    }
+    std::uint64_t sizeOf(const Placed& p) const { return rowOf(p).size; }
 
     double labelHeight(const Placed& p) const {
         return double(thirdLine(p.row).empty() ? 2 : 3) * LINE_HEIGHT;
     }
 
-    // One pass down the bounds. Labels go in table order, each as high as its block's top and the
-    // label above allow; a block ends no higher than its label's bottom, and every stretch leaves
-    // room for the addresses written on the axis at its two ends.
+    // Lays the bar out until no range is drawn shorter than a smaller one: a block stretched for
+    // its label, or for the ranges behind a bridge, makes every larger block at least as tall. Each
+    // round stretches, by what it lacks, the stretch of a block that is held by the fewest smaller
+    // ranges; real maps need one or two rounds.
+    void layOutMonotone() {
+        layOut();
+        if (m_placed.empty()) return;
+        std::vector<std::size_t> bySize(m_placed.size());
+        for (std::size_t i = 0; i < bySize.size(); ++i) bySize[i] = i;
+        std::stable_sort(bySize.begin(), bySize.end(), [&](std::size_t a, std::size_t b) {
+            return sizeOf(m_placed[a]) < sizeOf(m_placed[b]);
+        });
+        std::vector<std::uint64_t> smallestHolder = smallestHolders();
+        for (std::size_t round = 0; round < MONOTONE_ROUNDS; ++round) {
+            bool stretched = false;
+            double tallest = 0;  // of the ranges smaller than the current size
+            for (std::size_t i = 0; i < bySize.size();) {
+                std::size_t j = i;
+                double tallestHere = 0;
+                for (; j < bySize.size() &&
+                       sizeOf(m_placed[bySize[j]]) == sizeOf(m_placed[bySize[i]]);
+                     ++j) {
+                    const Placed& p = m_placed[bySize[j]];
+                    double height = p.bottom - p.top;
+                    if (height + 0.01 < tallest) {
+                        m_segments[stretchable(p, smallestHolder)].extra += tallest - height;
+                        stretched = true;
+                    }
+                    tallestHere = std::max(tallestHere, height);
+                }
+                tallest = std::max(tallest, tallestHere);
+                i = j;
+            }
+            if (!stretched) return;
+            layOut();
+        }
+    }
+
+    // For each stretch, the size of the smallest range that holds it.
+    std::vector<std::uint64_t> smallestHolders() const {
+        std::vector<std::uint64_t> smallest(m_segments.size(), UINT64_MAX);
+        for (const Placed& p : m_placed)
+            for (std::size_t k = p.first; k < p.last && k < smallest.size(); ++k)
+                smallest[k] = std::min(smallest[k], sizeOf(p));
+        return smallest;
+    }
+
+    // The last of a block's stretches whose smallest holder is largest: stretching it grows as
+    // few smaller ranges as can be.
+    std::size_t stretchable(const Placed& p, const std::vector<std::uint64_t>& smallest) const {
+        std::size_t best = p.first;
+        for (std::size_t k = p.first; k < p.last; ++k)
+            if (smallest[k] >= smallest[best]) best = k;
+        return best;
+    }
+
+    // One pass down the bounds. Labels go in table order (at one base, a bridge's window after what
+    // it holds, which is smaller and must not be stretched for its label), each as high as its
+    // block's top and the label above allow; a block ends no higher than its label's bottom nor
+    // than its size's scaled height, and every stretch leaves room for the addresses written on the
+    // axis at its two ends.
     void layOut() {
         std::vector<double> lowestEnd(m_bounds.size(), 0);  // where some block needs its bottom
         double nextLabel = TOP;
-        std::size_t p = 0;
+        std::size_t p = 0, top = 0;
         double y = TOP;
         for (std::size_t k = 0; k < m_bounds.size(); ++k) {
             if (k > 0) {
                 Segment& s = m_segments[k - 1];
                 double ticks = (m_bounds[k - 1].isBase ? TICK_HEIGHT : 0) +
                                (m_bounds[k].isEnd ? TICK_HEIGHT : 0);
-                double next = std::max({y + scaledHeight(s), y + ticks, lowestEnd[k]});
+                double least = s.cover ? MIN_SEGMENT_HEIGHT : GAP_HEIGHT;
+                double next = std::max({y + least, y + ticks, lowestEnd[k]}) + s.extra;
                 s.y = y;
                 s.height = next - y;
                 y = next;
             }
             m_bounds[k].y = y;
-            for (; p < m_placed.size() && m_placed[p].first == k; ++p) {
-                Placed& placed = m_placed[p];
+            for (; top < m_placed.size() && m_placed[top].first == k; ++top) {
+                Placed& placed = m_placed[top];
                 placed.top = y;
+                // The rectangle is inset by a pixel at each end; its bar is then exact.
+                lowestEnd[placed.last] =
+                    std::max(lowestEnd[placed.last], y + scaledHeight(sizeOf(placed)) + 2);
+            }
+            for (; p < m_labelOrder.size() && m_labelBound[m_labelOrder[p]] == k; ++p) {
+                Placed& placed = m_placed[m_labelOrder[p]];
                 placed.labelHeight = labelHeight(placed);
                 placed.labelTop = std::max(y + LABEL_PAD, nextLabel);
                 nextLabel = placed.labelTop + placed.labelHeight + LABEL_PAD;
-                lowestEnd[placed.last] =
-                    std::max({lowestEnd[placed.last], nextLabel, y + UNIT_HEIGHT});
+                lowestEnd[placed.last] = std::max(lowestEnd[placed.last], nextLabel);
             }
         }
         for (Placed& placed : m_placed) placed.bottom = m_bounds[placed.last].y;
@@ -293,17 +380,18 @@ private:
     double labelsLeft() const { return barRight() + LABEL_GAP; }
 
     // The legend's statement of the scale, in two lines.
-    std::pair<std::string, std::string> scaleRule() const {
-        return {"heights to scale: " + std::to_string(int(UNIT_HEIGHT)) + " px per " +
-                    humanSize(m_unit) + " (the median range); blocks stretch to fit their labels",
-                "cut short by a zigzag: gaps over " + std::to_string(int(MAX_GAP_HEIGHT)) +
-                    " px, blocks over " + std::to_string(int(MAX_BLOCK_HEIGHT)) + " px"};
+    std::vector<std::string> scaleRule() const {
+        return {"heights on a log scale: the dark bar at each block's left edge is 3 px per",
+                "doubling of its size (4 KiB 39 px, 1 MiB 63 px, 1 GiB 93 px); blocks stretch to",
+                "hold their labels and what a bridge holds, never shorter than a smaller range;",
+                "every gap (zigzag) is 24 px high whatever its size"};
     }
 
     void widenForHeader() {
         widen(16 + double(charCount("Memory map of " + shortName(m_map.processor))) * 12);
-        auto rule = scaleRule();
-        widen(16 + double(std::max(rule.first.size(), rule.second.size())) * RULE_CHAR_WIDTH);
+        for (const std::string& line : scaleRule())
+            widen(16 + double(line.size()) * RULE_CHAR_WIDTH);
+        widen(16 + 5 * 90 + 80);  // the kinds and the conflict mark
     }
 
     void drawHeader(std::ostream& out) const {
@@ -321,13 +409,14 @@ private:
         }
         out << "<rect x=\"" << num(x) << "\" y=\"36\" width=\"12\" height=\"12\" fill=\"none\" "
             << "stroke=\"" << OVERLAP_COLOUR << "\" stroke-width=\"2\" stroke-dasharray=\"3 2\"/>"
-            << "<text x=\"" << num(x + 16) << "\" y=\"46\">overlap</text>\n";
+            << "<text x=\"" << num(x + 16) << "\" y=\"46\">conflict</text>\n";
         if (m_placed.empty()) return;
-        auto rule = scaleRule();
-        out << "<text class=\"scale\" x=\"16\" y=\"66\" font-size=\"11\" fill=\"#555555\">"
-            << rule.first << "</text>\n"
-            << "<text class=\"scale\" x=\"16\" y=\"80\" font-size=\"11\" fill=\"#555555\">"
-            << rule.second << "</text>\n";
+        double y = 66;
+        for (const std::string& line : scaleRule()) {
+            out << "<text class=\"scale\" x=\"16\" y=\"" << num(y) << "\" font-size=\"11\" fill=\""
+                << QUIET_COLOUR << "\">" << line << "</text>\n";
+            y += 14;
+        }
     }
 
     std::string blockTitle(const Placed& p) const {
@@ -371,48 +460,54 @@ private:
             if (links) out << " id=\"" << anchor("block", p.row) << "\"";
             out << ">";
             if (links) out << "<a href=\"#" << anchor("row", p.row) << "\">";
-            out << "<rect x=\"" << num(laneLeft(p.lane) + 1) << "\" y=\"" << num(p.top + 1)
-                << "\" width=\"" << num(width - 2) << "\" height=\""
-                << num(std::max(p.bottom - p.top - 2, 1.0)) << "\" rx=\"3\" fill=\""
-                << kindColour(r.rangeType) << "\" fill-opacity=\"" << (window ? "0.3" : "0.85")
-                << "\"";
+            const double height = std::max(p.bottom - p.top - 2, 1.0);
+            out << "<rect class=\"block\" x=\"" << num(laneLeft(p.lane) + 1) << "\" y=\""
+                << num(p.top + 1) << "\" width=\"" << num(width - 2) << "\" height=\""
+                << num(height) << "\" rx=\"3\" fill=\""
+                << (window ? WINDOW_FILL : kindColour(r.rangeType)) << "\"";
             if (window && r.overlaps.empty())
-                out << " stroke=\"" << kindColour(r.rangeType) << "\" stroke-width=\"1.5\"";
+                out << " stroke=\"" << WINDOW_STROKE << "\" stroke-width=\"1.5\"";
             if (!r.overlaps.empty())
                 out << " stroke=\"" << OVERLAP_COLOUR
                     << "\" stroke-width=\"2.5\" stroke-dasharray=\"5 3\"";
             out << "><title>" << blockTitle(p) << "</title></rect>";
+            // The block's size on the legend's log scale, exactly.
+            out << "<rect class=\"scale-bar\" x=\"" << num(laneLeft(p.lane) + 2) << "\" y=\""
+                << num(p.top + 1) << "\" width=\"" << num(SCALE_BAR_WIDTH) << "\" height=\""
+                << num(std::min(scaledHeight(sizeOf(p)), height)) << "\" fill=\"#1a1a1a\" "
+                << "fill-opacity=\"0.55\"/>";
             if (links) out << "</a>";
             out << "</g>\n";
         }
-        for (const Segment& s : m_segments)
-            if (s.broken && s.cover) drawBreak(out, s, true);
-        // Numbers level with their labels, over the breaks; clicks go through to the block.
+        // Numbers level with their labels; clicks go through to the block.
+        out << "<g class=\"numbers\" text-anchor=\"middle\" font-weight=\"bold\" "
+            << "pointer-events=\"none\">\n";
         for (const Placed& p : m_placed)
-            out << "<text class=\"number\" x=\"" << num(laneLeft(p.lane) + LANE_WIDTH / 2)
-                << "\" y=\"" << num(p.labelCentre() + 4) << "\" text-anchor=\"middle\" "
-                << "fill=\"" << (isWindow(p) ? "#333333" : "#ffffff")
-                << "\" font-weight=\"bold\" pointer-events=\"none\">#" << p.row + 1 << "</text>\n";
+            out << "<text class=\"number\" x=\"" << num(laneLeft(p.lane) + LANE_WIDTH / 2 + 2)
+                << "\" y=\"" << num(p.labelCentre() + 4) << "\">#" << p.row + 1 << "</text>\n";
+        out << "</g>\n";
         return m_barBottom;
     }
 
     // Each bound's line; above it the high address of the blocks that end there, below it the
     // base of those that begin there, as the table writes them.
     void drawAxis(std::ostream& out) const {
-        out << "<g class=\"axis\">\n";
+        out << "<g class=\"axis\" " << MONO << ">\n";
         for (std::size_t k = 0; k < m_bounds.size(); ++k) {
             const Bound& b = m_bounds[k];
             out << "<line x1=\"" << num(AXIS_WIDTH - 4) << "\" y1=\"" << num(b.y) << "\" x2=\""
                 << num(barRight()) << "\" y2=\"" << num(b.y)
                 << "\" stroke=\"#cccccc\" stroke-width=\"1\"/>\n";
+            if (b.isEnd) m_textSpans.push_back({b.y - 14, b.y});
+            if (b.isBase) m_textSpans.push_back({b.y, b.y + 14});
             if (b.isEnd)
                 out << "<text class=\"tick\" x=\"" << num(AXIS_WIDTH - 8) << "\" y=\""
-                    << num(b.y - 3) << "\" text-anchor=\"end\" " << MONO << ">"
+                    << num(b.y - 3) << "\" text-anchor=\"end\">"
                     << hex32(std::uint32_t(b.address - 1)) << "</text>\n";
             if (b.isBase)
                 out << "<text class=\"tick\" x=\"" << num(AXIS_WIDTH - 8) << "\" y=\""
-                    << num(b.y + 11) << "\" text-anchor=\"end\" " << MONO << ">"
-                    << hex32(std::uint32_t(b.address)) << "</text>\n";
+                    << num(b.y + 11) << "\" text-anchor=\"end\">" << hex32(std::uint32_t(b.address))
+                    << "</text>\n";
         }
         for (const Segment& s : m_segments) {
             if (s.conflict)
@@ -420,19 +515,20 @@ private:
                     << "\" width=\"" << num(OVERLAP_STRIP) << "\" height=\"" << num(s.height)
                     << "\" fill=\"" << OVERLAP_COLOUR << "\"><title>addresses held by " << s.cover
                     << " ranges, some in conflict</title></rect>\n";
-            if (s.broken && !s.cover) {
-                drawBreak(out, s, false);
+            if (!s.cover) {
+                drawBreak(out, s);
+                m_textSpans.push_back({s.y + s.height / 2 - 6, s.y + s.height / 2 + 6});
                 out << "<text class=\"gap\" x=\"" << num(AXIS_WIDTH - 8) << "\" y=\""
                     << num(s.y + s.height / 2 + 4) << "\" text-anchor=\"end\" font-size=\"10\" "
-                    << "fill=\"#777777\" font-style=\"italic\">gap of "
+                    << "fill=\"" << QUIET_COLOUR << "\" font-style=\"italic\">gap of "
                     << humanSize(s.end - s.begin) << "</text>\n";
             }
         }
         out << "</g>\n";
     }
 
-    // Two zigzag lines across the bar; across blocks the band between them is blanked out.
-    void drawBreak(std::ostream& out, const Segment& s, bool blank) const {
+    // Two zigzag lines across the bar where a gap is.
+    void drawBreak(std::ostream& out, const Segment& s) const {
         double middle = s.y + s.height / 2;
         auto zigzag = [&](double y) {
             std::ostringstream points;
@@ -442,9 +538,6 @@ private:
             return points.str();
         };
         out << "<g class=\"break\">";
-        if (blank)
-            out << "<rect x=\"" << num(barLeft()) << "\" y=\"" << num(middle - 4) << "\" width=\""
-                << num(barRight() - barLeft()) << "\" height=\"8\" fill=\"#ffffff\"/>";
         for (double dy : {-4.0, 4.0})
             out << "<polyline fill=\"none\" stroke=\"#777777\" stroke-width=\"1.5\" points=\""
                 << zigzag(middle + dy) << "\"/>";
@@ -482,7 +575,8 @@ private:
 
     void drawLabels(std::ostream& out) {
         double x = labelsLeft();
-        for (const Placed& p : m_placed) {
+        for (std::size_t index : m_labelOrder) {
+            const Placed& p = m_placed[index];
             const MapRange& r = rowOf(p);
             std::string number = "#" + std::to_string(p.row + 1) + " ";
             std::string module = shortName(r.module), rangeId = shortName(r.rangeId);
@@ -490,6 +584,7 @@ private:
                                     humanSize(r.size) + "  " + rangeTypeName(r.rangeType) + " " +
                                     accessTypeName(r.accessType) + " " +
                                     accessPermName(r.accessPerm);
+            m_textSpans.push_back({p.labelTop, p.labelTop + p.labelHeight});
             out << "<g class=\"label\" data-row=\"" << p.row + 1 << "\"";
             if (!m_options.anchorPrefix.empty()) out << " id=\"" << anchor("label", p.row) << "\"";
             out << ">";
@@ -504,7 +599,7 @@ private:
             const std::string third = thirdLine(p.row);
             if (!third.empty()) {
                 out << "<text x=\"" << num(x) << "\" y=\"" << num(p.labelTop + 3 * LINE_HEIGHT - 3)
-                    << "\" fill=\"" << (r.overlaps.empty() ? "#555555" : OVERLAP_COLOUR) << "\">"
+                    << "\" fill=\"" << (r.overlaps.empty() ? QUIET_COLOUR : OVERLAP_TEXT) << "\">"
                     << escapeMarkup(third) << "</text>";
                 widen(x + double(charCount(third)) * CHAR_WIDTH);
             }
@@ -516,13 +611,14 @@ private:
     double drawNotes(std::ostream& out, double y) {
         auto line = [&](const char* kind, const char* colour, const std::string& note) {
             y += LINE_HEIGHT + 4;
+            m_textSpans.push_back({y - 12, y + 4});
             out << "<text class=\"" << kind << "\" x=\"16\" y=\"" << num(y) << "\" fill=\""
                 << colour << "\">" << escapeMarkup(note) << "</text>\n";
             widen(16 + double(charCount(note)) * CHAR_WIDTH);
         };
         for (std::size_t i : m_invalid) {
             const MapRange& r = m_map.ranges[i];
-            line("invalid", OVERLAP_COLOUR,
+            line("invalid", INVALID_COLOUR,
                  "#" + std::to_string(i + 1) + " " + shortName(r.module) + " " +
                      shortName(r.rangeId) +
                      " not drawn: " + shortened(r.problem, 3 * MAX_NAME_CHARS));
@@ -530,29 +626,50 @@ private:
         // A page that embeds the picture lists them beside its table.
         if (m_options.standalone)
             for (const PassedOverRange& p : m_map.passedOver)
-                line("passed-over", "#555555",
+                line("passed-over", QUIET_COLOUR,
                      "passed over: " + shortName(p.module) + " " + shortName(p.baseName) + " " +
                          shortName(p.baseText) + ".." + shortName(p.highText) + ": " + p.reason);
         return y;
     }
 
+    // Heights at which a page may end without cutting a text in two, for a page that prints the
+    // picture in slices: the middle of every stretch that no text crosses, then the bottom.
+    std::string cuts(double bottom) const {
+        std::vector<std::pair<double, double> > spans = m_textSpans;
+        std::sort(spans.begin(), spans.end());
+        std::string out;
+        double end = TOP - 8;  // the title and the legend stay together
+        for (const auto& span : spans) {
+            if (span.first > end + 1)
+                out += std::to_string(long(std::lround((end + span.first) / 2))) + " ";
+            end = std::max(end, span.second);
+        }
+        return out + std::to_string(long(std::lround(bottom)));
+    }
+
     const MemoryMap& m_map;
     const SvgOptions& m_options;
-    std::vector<Placed> m_placed;        // the drawn ranges, by base then high address
-    std::vector<std::size_t> m_invalid;  // rows not drawn
-    std::set<std::size_t> m_windows;     // rows of bridges that hold other ranges
+    std::vector<Placed> m_placed;  // the drawn ranges, by base then high address, windows first
+    std::vector<std::size_t> m_labelOrder;  // indexes of m_placed, by label bound, then high
+    std::vector<std::size_t> m_labelBound;  // of each of m_placed: the bound its label goes at
+    std::vector<std::size_t> m_invalid;     // rows not drawn
+    std::set<std::size_t> m_windows;        // rows of bridges that hold other ranges
     std::vector<Bound> m_bounds;
     std::vector<Segment> m_segments;  // between neighbouring bounds
-    std::uint64_t m_unit = 1;         // the size drawn UNIT_HEIGHT high
     std::size_t m_lanes = 1;
     double m_barBottom = TOP, m_labelsBottom = TOP;
+    mutable std::vector<std::pair<double, double> > m_textSpans;  // (top, bottom) of every text
     double m_widest = MIN_WIDTH;
 };
 
 }  // namespace
 
-std::string renderMemoryMapSvg(const MemoryMap& map, const SvgOptions& options) {
+SvgPicture drawMemoryMap(const MemoryMap& map, const SvgOptions& options) {
     return SvgBuilder(map, options).render();
+}
+
+std::string renderMemoryMapSvg(const MemoryMap& map, const SvgOptions& options) {
+    return drawMemoryMap(map, options).svg;
 }
 
 std::string renderMemoryMapSvg(const MemoryMap& map, bool standalone) {

@@ -1,8 +1,9 @@
 // A processor's memory map as an SVG picture: an address bar whose blocks are numbered as in the
 // memmap table, each labelled level with itself (module, range id, addresses, size, access), the
-// base and inclusive high address of every block on the axis; overlaps outlined and marked. Heights
-// follow one linear scale, bent where it must: blocks stretch to hold their labels, and long gaps
-// and very large blocks are cut short by a zigzag break.
+// base and inclusive high address of every block on the axis; conflicts outlined and marked.
+// Heights follow a log scale that a bar on each block shows exactly; blocks stretch to hold their
+// labels and the ranges behind a bridge, and a larger range is never drawn shorter than a smaller
+// one. Every gap is drawn one height under a zigzag, with its size.
 #ifndef TARVOHWDB_TOOLS_MEMORYMAPSVG_H
 #define TARVOHWDB_TOOLS_MEMORYMAPSVG_H
 
@@ -21,6 +22,14 @@ struct SvgOptions {
     std::string anchorPrefix;
 };
 
+struct SvgPicture {
+    std::string svg;
+    double width = 0, height = 0;  // in pixels
+};
+
+// The picture and its size. Its data-cuts attribute lists the heights (ascending) where a page
+// may end without cutting a text in two.
+SvgPicture drawMemoryMap(const MemoryMap& map, const SvgOptions& options);
 std::string renderMemoryMapSvg(const MemoryMap& map, const SvgOptions& options);
 // A picture without links: a whole file when standalone, else an element to embed.
 std::string renderMemoryMapSvg(const MemoryMap& map, bool standalone);

@@ -60,19 +60,19 @@ class Svg(PictureTest):
                 assert_holds_every_range(self, svg, ranges)
                 self.assertFalse(svg.findall(f".//{SVG_NS}a"), "a picture alone links nowhere")
 
-    def test_overlaps_long_gaps_and_large_blocks_are_marked(self):
-        for design, cpu, overlaps, gaps, cut in [(HOSTILE, "<script>cpu&\"'", True, False, True),
-                                                 (DUAL, "kv_cpu0", False, True, True),
-                                                 (DUAL, "core_a9", False, True, True),
-                                                 (FLAT, "kv_cpu", False, True, False)]:
+    def test_conflicts_and_every_gap_are_marked(self):
+        for design, cpu, overlaps, gaps in [(HOSTILE, "<script>cpu&\"'", True, 0),
+                                            (DUAL, "kv_cpu0", False, 6),
+                                            (DUAL, "core_a9", False, 1),
+                                            (FLAT, "kv_cpu", False, 2)]:
             with self.subTest(design=design, cpu=cpu):
                 svg = self.svg_of(design, cpu)
                 self.assertEqual(bool(svg.findall(f".//{SVG_NS}rect[@class='overlap']")), overlaps)
                 texts = [text_of(t) for t in svg.iter(SVG_NS + "text")]
-                self.assertEqual(any(t.startswith("gap of ") for t in texts), gaps)
-                breaks = len(svg.findall(f"{SVG_NS}g[@class='break']"))
-                self.assertEqual(breaks > 0, gaps or cut)
-                self.assertTrue(any(t.startswith("heights to scale: 30 px per ") for t in texts))
+                # Every gap, small or large, has its zigzag and says its size.
+                self.assertEqual(len([t for t in texts if t.startswith("gap of ")]), gaps)
+                self.assertEqual(len(svg.findall(f".//{SVG_NS}g[@class='break']")), gaps)
+                self.assertTrue(any(t.startswith("heights on a log scale: ") for t in texts))
 
     def test_dense_map_keeps_labels_level_with_their_blocks(self):
         # From the SVG's own coordinates; ChromiumRender checks the same from the browser.
@@ -320,8 +320,11 @@ class OneModel(unittest.TestCase):
         line = ("passed over: spi_flash C_BASEADDR 0x44A10000..0x44A1FFFF: " + PASSED_OVER)
         self.assertIn(line, run("memmap", MODEL_FIX + "passed_over.xml", "cpu")[1])
         self.assertIn("    " + line, run("report", MODEL_FIX + "passed_over.xml")[1])
-        html = run("report", MODEL_FIX + "passed_over.xml", "--html", "-")[1]
-        self.assertIn("passed over: spi_flash C_BASEADDR", html)
+        html = ET.fromstring(run("report", MODEL_FIX + "passed_over.xml", "--html", "-")[1].encode())
+        notes = ["".join(p.itertext()) for p in html.iter("{http://www.w3.org/1999/xhtml}p")
+                 if "passed-over" in p.get("class", "")]
+        self.assertEqual(notes, ["passed over (not in the map): spi_flash C_BASEADDR "
+                                 "0x44A10000..0x44A1FFFF: " + PASSED_OVER])
 
     def test_modules_without_a_name_are_listed_never_looked_up(self):
         report = self.json_of("report", MODEL_FIX + "unnamed.xml")
