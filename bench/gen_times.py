@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Times the tool's commands on one description, each run a fresh process: `check`, and `gen`
 writing all four outputs for every processor, once into an empty folder and once over the
-outputs of the run before. The commands take turns, round after round, so that a burst of other
+outputs of the run before; `gen` writing those and the Rust constants for every processor
+(gen-stack); and `gen` writing every output it has, the device tree, its overlay and memory.x
+with them, for the first processor (gen-one-view: those three are one processor's view). The commands take turns, round after round, so that a burst of other
 work on the machine spoils one round of each rather than every round of one.
 
     bench/gen_times.py --tool build/bench/tools/tarvo-hwdb --xml design.xml --label grouped-10000
@@ -34,6 +36,31 @@ def gen_args(tool, xml, folder):
             "--depfile", os.path.join(folder, "hw.d")]
 
 
+def stack_args(tool, xml, folder):
+    return gen_args(tool, xml, folder) + ["--rust", os.path.join(folder, "hw.rs")]
+
+
+def one_view_args(tool, xml, folder, cpu, region):
+    out = lambda name: os.path.join(folder, name)
+    return [tool, "gen", xml, "--processor", cpu, "--header", out("p.h"), "--linker", out("p.ld"),
+            "--json-out", out("p.json"), "--depfile", out("p.d"), "--rust", out("p.rs"),
+            "--dts", out("p.dts"), "--dts-overlay", out("p.dtso"), "--overlay-target", "soc_bus",
+            "--memory-x", out("p.x"), "--flash", region, "--ram", region]
+
+
+def first_view(tool, xml):
+    """The first processor and its first memory region (the generated designs have many memories
+    of one size, so memory.x is told which to take)."""
+    listed = subprocess.run([tool, "processors", xml, "--json"], capture_output=True, text=True,
+                            check=True).stdout
+    cpu = json.loads(listed)[0]["instance"]
+    regions = subprocess.run([tool, "gen", xml, "--processor", cpu, "--linker", "-"],
+                             capture_output=True, text=True, check=True).stdout
+    region = next(line.split()[0] for line in regions.splitlines()
+                  if line.startswith("  ") and " : ORIGIN = " in line)
+    return cpu, region
+
+
 def folder_bytes(folder):
     return sum(os.path.getsize(os.path.join(folder, f)) for f in os.listdir(folder))
 
@@ -53,6 +80,7 @@ def main():
                 out.write(json.dumps({"label": args.label, "command": command, "seconds": seconds,
                                       "peak_kib": peak, "output_bytes": size}) + "\n")
 
+            cpu, region = first_view(args.tool, args.xml)
             for _ in range(args.rounds):
                 record("check", *timed([args.tool, "check", args.xml]))
                 fresh = os.path.join(work, "fresh")
@@ -63,6 +91,13 @@ def main():
                 # The same again over the outputs just written, as a rebuild does.
                 seconds, peak = timed(gen_args(args.tool, args.xml, fresh))
                 record("gen-replacing", seconds, peak, folder_bytes(fresh))
+                for command, make in (("gen-stack", lambda f: stack_args(args.tool, args.xml, f)),
+                                      ("gen-one-view", lambda f: one_view_args(
+                                          args.tool, args.xml, f, cpu, region))):
+                    shutil.rmtree(fresh, ignore_errors=True)
+                    os.makedirs(fresh)
+                    seconds, peak = timed(make(fresh))
+                    record(command, seconds, peak, folder_bytes(fresh))
             out.write(json.dumps({"label": args.label, "command": "load-average",
                                   "seconds": os.getloadavg()[0], "peak_kib": 0,
                                   "output_bytes": 0}) + "\n")

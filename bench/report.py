@@ -231,6 +231,8 @@ def fmt_x(x, digits=2):
 
 GEN_HEADING = "## The command-line tool: gen against check"
 GEN_TARGET = "gen, all four outputs for every processor, ≤ 1.5× check, grouped-10000"
+GEN_STACK_TARGET = ("gen, every output (the Rust constants too for every processor; device tree, "
+                    "overlay, memory.x for one), ≤ 1.5× check, grouped-10000")
 
 
 def update_gen_section(results, out):
@@ -621,6 +623,35 @@ class Report:
                 self.check(GEN_TARGET, fmt_x(ratio), "1.5×", ratio <= 1.5,
                            "new outputs; %s when replacing the outputs of the run before" %
                            fmt_x(ratio_again))
+        self.gen_stack_rows(best, labels)
+
+    def gen_stack_rows(self, best, labels):
+        """The outputs for the rest of the stack beside check, when they were timed."""
+        if not any((label, "gen-stack") in best for label in labels):
+            return
+        self.w()
+        self.w("With the rest of the stack: *gen-stack* adds `--rust hw.rs` to the four outputs "
+               "for every processor; *one view* is every output gen has for the first processor "
+               "alone (`--dts`, `--dts-overlay` and `--memory-x` are one processor's view), the "
+               "header, linker regions, export, depfile and Rust constants with them. Each run "
+               "writes into an empty folder.")
+        self.w()
+        self.w("| design | check | gen-stack | gen-stack / check | one view | one view / check | "
+               "gen-stack peak | outputs |")
+        self.w("|---|---|---|---|---|---|---|---|")
+        for label in labels:
+            c, s, v = (best.get((label, k)) for k in ("check", "gen-stack", "gen-one-view"))
+            if not c or not s:
+                continue
+            ratio = s["seconds"] / c["seconds"]
+            view = v["seconds"] / c["seconds"] if v else None
+            self.w("| %s | %s | %s | %s | %s | %s | %.0f MB | %.1f MB |" % (
+                label, fmt_ns(c["seconds"] * 1e9), fmt_ns(s["seconds"] * 1e9), fmt_x(ratio),
+                fmt_ns(v["seconds"] * 1e9) if v else "–", fmt_x(view), s["peak_kib"] / 1024,
+                s["output_bytes"] / 1e6))
+            if label == "grouped-10000":
+                self.check(GEN_STACK_TARGET, fmt_x(ratio), "1.5×", ratio <= 1.5,
+                           "one processor's every output: %s" % fmt_x(view))
 
     def diff_section(self):
         runs = load_jsonl(os.path.join(self.results, "diff.jsonl"))

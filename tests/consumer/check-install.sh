@@ -44,7 +44,8 @@ for file in share/bash-completion/completions/tarvo-hwdb share/man/man1/tarvo-hw
 done
 # The documents that --help and the man page name, where they name them.
 for file in README.md checks.md lint.schema.json diff.schema.json gen-export.schema.json \
-    lint-baseline.schema.json lint-suppressions.schema.json where.schema.json; do
+    gen-type-map.json gen-type-map.schema.json type-map.md lint-baseline.schema.json \
+    lint-suppressions.schema.json where.schema.json; do
   [[ -s $prefix/share/doc/tarvo-hwdb/$file ]] || { echo "not installed: share/doc/tarvo-hwdb/$file" >&2; exit 1; }
 done
 docs=$(cd "$prefix/share/doc/tarvo-hwdb" && pwd -P)

@@ -79,11 +79,12 @@ const Table& table() {
           {EXIT_FAILED,
            "the file does not load or cannot be read, gen refuses the design (two names that "
            "become one symbol, overlapping memory, a range that ends below its base, a name no C "
-           "identifier can begin with, no processor), an output cannot be written, or memory "
+           "identifier can begin with, no processor, two nodes of one label, no one region for "
+           "FLASH or RAM), the type map does not read, an output cannot be written, or memory "
            "runs out"},
           {EXIT_USAGE,
-           "a usage error, a --processor that is no processor of the design, or an output that "
-           "is the input or another output"}}},
+           "a usage error, a --processor that is no processor of the design (or more than one "
+           "for a device tree or memory.x), or an output that is the input or another output"}}},
         {"where",
          {{EXIT_OK, "every address is held by a range of some processor's map (of --processor's)"},
           {EXIT_FAILED,

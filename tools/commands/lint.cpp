@@ -11,6 +11,7 @@
 #include "commands/CommandSupport.h"
 #include "commands/ParallelWork.h"
 #include "commands/ProcessBoundary.h"
+#include "gen/TypeMap.h"
 #include "lint/CheckCatalog.h"
 #include "lint/DiagnosticWriters.h"
 #include "lint/KnownDiagnostics.h"
@@ -27,12 +28,13 @@ namespace {
 class ParallelLint {
 public:
     ParallelLint(const std::vector<std::string>& files, const CheckSettings& settings,
-                 bool withSourceLines, unsigned jobs, bool withSubjects = false)
+                 bool withSourceLines, unsigned jobs, const TypeMap* types = nullptr,
+                 bool withSubjects = false)
         : m_results(files.size()),
           m_work(files.size(), arenasFor(jobs, files.size()),
-                 [&files, &settings, withSourceLines, withSubjects, this](std::size_t i) {
-                     m_results[i] =
-                         lintFile(files[i], settings, withSourceLines, nullptr, withSubjects);
+                 [&files, &settings, withSourceLines, types, withSubjects, this](std::size_t i) {
+                     m_results[i] = lintFile(files[i], settings, withSourceLines, nullptr, types,
+                                             withSubjects);
                  }) {}
     FileDiagnostics& take(std::size_t i) {
         m_work.waitFor(i);
@@ -92,6 +94,9 @@ public:
         sub.add_option("--suppressions", suppressions_,
                        "leave out the diagnostics this file suppresses (SARIF keeps them, "
                        "suppressed, with the reason)");
+        sub.add_option("--type-map", typeMap_,
+                       "also note the module types this gen --type-map (over the default map) "
+                       "lacks [unmapped-module-type]");
         sub.add_flag("--list-checks", listChecks_,
                      "list the checks, their default severity and what each finds");
         sub.footer("Checks: --list-checks, and " + installedDocument("checks.md") +
@@ -111,6 +116,14 @@ public:
         }
         if (!sarif_.empty() || !writeBaseline_.empty()) requireDistinctOutputs(outputs(), files_);
         KnownDiagnostics known = knownDiagnostics();
+        // The map gen --dts would use: only with --type-map does lint look types up.
+        std::unique_ptr<TypeMap> types;
+        if (!typeMap_.empty()) {
+            if (typeMap_ == "-" && std::count(files_.begin(), files_.end(), "-") > 0)
+                throw ToolError(EXIT_USAGE, "a description and --type-map cannot both be '-'");
+            types.reset(new TypeMap(TypeMap::builtIn()));
+            types->merge(TypeMap::read(typeMap_));
+        }
         const bool sarifToStdout = sarif_ == "-";
         const bool baselineToStdout = writeBaseline_ == "-";
         if (sarifToStdout && baselineToStdout)
@@ -125,7 +138,7 @@ public:
         std::vector<FileDiagnostics> all;
         {
             ParallelLint lint(files_, settings, streamText && text.caret,
-                              jobs_ ? jobs_ : defaultJobs(), known.wanted);
+                              jobs_ ? jobs_ : defaultJobs(), types.get(), known.wanted);
             for (std::size_t i = 0; i < files_.size(); ++i) {
                 all.push_back(std::move(lint.take(i)));
                 known.take(all.back(), !writeBaseline_.empty());
@@ -212,6 +225,7 @@ private:
     unsigned jobs_ = 0;
     bool json_ = false;
     std::string sarif_;
+    std::string typeMap_;
     bool listChecks_ = false;
 };
 

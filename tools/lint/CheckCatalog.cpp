@@ -61,6 +61,10 @@ constexpr CheckInfo CHECKS[] = {
     {CheckId::UnnamedModule, "unnamed-module", S::Warning,
      "a module with an empty or no INSTANCE: no query reaches it, and no check looks into it",
      F::Modules, true, false},
+    {CheckId::UnmappedModuleType, "unmapped-module-type", S::Note,
+     "with --type-map: a type of a device-tree node that the type map lacks (gen --dts disables "
+     "the node)",
+     F::TypeMap, true, false},
 };
 
 // Row i of the table is the check whose id is i, so checkInfo is one index.

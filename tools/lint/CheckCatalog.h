@@ -31,6 +31,7 @@ enum class CheckId {
     UnconnectedDebugPort,
     UndebuggedProcessor,
     UnnamedModule,
+    UnmappedModuleType,
 };
 
 // The families of checks: each is one function over the loaded design (Checks.h, one file
@@ -41,6 +42,7 @@ enum class CheckFamily {
     AddressRanges,  // AddressChecks.cpp
     Buses,          // BusChecks.cpp
     DebugTopology,  // DebugChecks.cpp
+    TypeMap,        // TypeMapChecks.cpp: only with a type map (lint --type-map)
 };
 
 // One row of the check table. A new check is a row here (and its CheckId) and its family's

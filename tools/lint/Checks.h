@@ -36,6 +36,8 @@ void checkAddressRanges(const LintDesign& design, Reporter& reporter);
 void checkBuses(const LintDesign& design, Reporter& reporter);
 // non-numeric-count, unconnected-debug-port, undebugged-processor (DebugChecks.cpp).
 void checkDebugTopology(const LintDesign& design, Reporter& reporter);
+// unmapped-module-type, when the design has a type map (TypeMapChecks.cpp).
+void checkTypeMap(const LintDesign& design, Reporter& reporter);
 
 }  // namespace Tool
 }  // namespace TarvoHwDb

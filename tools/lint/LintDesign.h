@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "gen/TypeMap.h"
 #include "hwdb/DescriptionView.h"
 #include "lint/Diagnostic.h"
 
@@ -60,9 +61,14 @@ public:
     void limitMapsTo(const std::vector<std::string>* owners) { m_mapOwners = owners; }
     bool checksMapOf(const LintModule& m) const;
 
+    // The type map gen --dts would use (the default one with the user's over it), or null.
+    void useTypeMap(const TypeMap* types) { m_types = types; }
+    const TypeMap* typeMap() const { return m_types; }
+
 private:
     const DescriptionView& m_view;
     const std::vector<std::string>* m_mapOwners = nullptr;
+    const TypeMap* m_types = nullptr;
 };
 
 // Whether the module has a name (a non-empty INSTANCE): one without is listed, never queried,

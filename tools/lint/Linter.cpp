@@ -24,10 +24,9 @@ struct FamilyCode {
     void (*run)(const LintDesign&, Reporter&);
 };
 const FamilyCode FAMILIES[] = {
-    {CheckFamily::Modules, checkModules},
-    {CheckFamily::AddressRanges, checkAddressRanges},
-    {CheckFamily::Buses, checkBuses},
-    {CheckFamily::DebugTopology, checkDebugTopology},
+    {CheckFamily::Modules, checkModules}, {CheckFamily::AddressRanges, checkAddressRanges},
+    {CheckFamily::Buses, checkBuses},     {CheckFamily::DebugTopology, checkDebugTopology},
+    {CheckFamily::TypeMap, checkTypeMap},
 };
 
 // The load's reason as a diagnostic: at the parse error or the element that broke a load rule,
@@ -85,10 +84,11 @@ std::shared_ptr<const std::string> readAgain(const std::string& path) {
 }  // namespace
 
 std::vector<Diagnostic> lintLoaded(const DescriptionView& view, const CheckSettings& settings,
-                                   const std::vector<std::string>* maps) {
+                                   const std::vector<std::string>* maps, const TypeMap* types) {
     std::vector<Diagnostic> found;
     LintDesign design(view);
     design.limitMapsTo(maps);
+    design.useTypeMap(types);
     Reporter reporter(settings, found);
     for (const FamilyCode& f : FAMILIES)
         if (settings.anyEnabled(f.family)) f.run(design, reporter);
@@ -97,7 +97,7 @@ std::vector<Diagnostic> lintLoaded(const DescriptionView& view, const CheckSetti
 
 FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
                          bool withSourceLines, const std::vector<std::string>* maps,
-                         bool withSubjects) {
+                         const TypeMap* types, bool withSubjects) {
     FileDiagnostics result;
     result.file = sourceName(path);
     try {
@@ -114,7 +114,7 @@ FileDiagnostics lintFile(const std::string& path, const CheckSettings& settings,
                 result.diagnostics.push_back(loadError(loaded.failure));
                 if (withSubjects) nameUnplacedSubjects(result.diagnostics);
             } else {
-                result.diagnostics = lintLoaded(*loaded.view, settings, maps);
+                result.diagnostics = lintLoaded(*loaded.view, settings, maps, types);
                 // By the elements' start tags, before the attribute positions move them.
                 if (withSubjects) nameSubjects(*loaded.view, result.diagnostics);
             }

@@ -501,7 +501,8 @@ FAILURES = [
      r"tarvo-hwdb: .*dual_core\.xml: no processor named 'nobody' \(processors: 'kv_cpu0' and 'core_a9'\)$"),
     ([DUAL, "--processor", "uart0", "--header", "{out}/hw.h"], 2,
      r"tarvo-hwdb: .*dual_core\.xml: module 'uart0' is not a processor \(processors: 'kv_cpu0' and 'core_a9'\)$"),
-    ([DUAL], 2, r"tarvo-hwdb: gen writes nothing without --header, --linker or --json-out$"),
+    ([DUAL], 2, r"tarvo-hwdb: gen writes nothing without --header, --linker, --json-out, "
+                r"--rust, --dts, --dts-overlay or --memory-x$"),
     ([DUAL, "--depfile", "{out}/hw.d"], 2, r"tarvo-hwdb: gen writes nothing"),
     ([DUAL, "--header", "-", "--linker", "{out}/hw.ld"], 2,
      r"tarvo-hwdb: '-' \(stdout\) can take only one output"),
