@@ -596,5 +596,20 @@ void appendMacroTail(std::string& out, const HeaderPlan& plan, const HeaderBlock
     }
 }
 
+std::vector<std::size_t> pieceCuts(const std::vector<HeaderBlock>& blocks) {
+    const std::size_t PIECE_MACROS = 8192;  // about half a megabyte of header text
+    std::vector<std::size_t> cuts(1, 0);
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        sum += blocks[i].macros;
+        if (sum >= PIECE_MACROS && i + 1 < blocks.size()) {
+            cuts.push_back(i + 1);
+            sum = 0;
+        }
+    }
+    cuts.push_back(blocks.size());
+    return cuts;
+}
+
 }  // namespace Tool
 }  // namespace TarvoHwDb

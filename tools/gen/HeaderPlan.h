@@ -125,6 +125,11 @@ void forEachMacro(const ExportModel& model, const HeaderSection& section, F f) {
 void appendMacroTail(std::string& out, const HeaderPlan& plan, const HeaderBlock& block,
                      const HeaderSection& section, const PlannedMacro& macro);
 
+// The blocks in pieces of about 8,192 macros each, for the writers that render pieces on
+// threads: cuts[k] is piece k's first block, the last entry blocks.size(). A block is never
+// cut, so a piece is larger only when one block is.
+std::vector<std::size_t> pieceCuts(const std::vector<HeaderBlock>& blocks);
+
 }  // namespace Tool
 }  // namespace TarvoHwDb
 

@@ -221,23 +221,6 @@ private:
     std::string& m_out;
 };
 
-// The blocks in pieces of about PIECE_MACROS constants each, by the plan alone: cuts[k] is
-// piece k's first block. A block is never cut, so a piece is larger only when one block is.
-std::vector<std::size_t> pieceCuts(const std::vector<HeaderBlock>& blocks) {
-    const std::size_t PIECE_MACROS = 8192;  // about half a megabyte of text
-    std::vector<std::size_t> cuts(1, 0);
-    std::size_t sum = 0;
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        sum += blocks[i].macros;
-        if (sum >= PIECE_MACROS && i + 1 < blocks.size()) {
-            cuts.push_back(i + 1);
-            sum = 0;
-        }
-    }
-    cuts.push_back(blocks.size());
-    return cuts;
-}
-
 }  // namespace
 
 void writeRustConstants(const HeaderPlan& plan, TextSink& sink) {
