@@ -1,5 +1,7 @@
 #include "commands/ParallelWork.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <new>
 #include <system_error>
@@ -69,6 +71,14 @@ void ParallelWork::waitFor(std::size_t i) {
 
 void ParallelWork::finish() {
     for (std::size_t i = 0; i < m_count; ++i) waitFor(i);
+}
+
+unsigned allowedThreads() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    const unsigned count = std::thread::hardware_concurrency();
+    return count > 0 ? count : 1;
 }
 
 void forEachInParallel(std::size_t count, unsigned threads,

@@ -50,6 +50,9 @@ private:
     std::vector<std::thread> m_threads;
 };
 
+// The processors this process may run on (its affinity): how many threads work can use.
+unsigned allowedThreads();
+
 // work(i) for every i in [0, count) on up to threads threads (the caller's included); throws
 // the failure of the first item that failed, once no thread runs any more.
 void forEachInParallel(std::size_t count, unsigned threads,

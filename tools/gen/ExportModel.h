@@ -31,19 +31,45 @@ struct ExportParameter {
     std::uint32_t tailEnd = 0;
 };
 
+// A run of items that the model keeps elsewhere (ExportModel::chunks), read as a vector is.
+template <class T>
+class ItemSpan {
+public:
+    ItemSpan() = default;
+    ItemSpan(const T* items, std::size_t count) : m_items(items), m_count(count) {}
+    const T* begin() const { return m_items; }
+    const T* end() const { return m_items + m_count; }
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    const T& operator[](std::size_t i) const { return m_items[i]; }
+
+private:
+    const T* m_items = nullptr;
+    std::size_t m_count = 0;
+};
+
 struct ExportModule {
     std::string instance;
     bool exists = false;  // a MODULE of the design carries this instance name
     std::string type, version, moduleClass;
-    std::string memoryClass;                  // ClassifyMemory of the type
-    std::vector<ExportParameter> parameters;  // in document order
-    std::string parameterTails;               // their parts of macro names, one after another
+    std::string memoryClass;               // ClassifyMemory of the type
+    ItemSpan<ExportParameter> parameters;  // in document order
+    std::string_view parameterTails;       // their parts of macro names, one after another
     // What the header's plan needs of the parameters, found once per module on the model's
     // threads: those that give a macro, by their part of macro names (then document order);
     // the longest such part; whether two of them share one.
-    std::vector<std::uint32_t> macroParameters;
+    ItemSpan<std::uint32_t> macroParameters;
     std::size_t longestTail = 0;
     bool tailRepeated = false;
+};
+
+// Where the modules of one run keep their parameters, tails and macro parameters, each in one
+// allocation: the model's threads would otherwise queue on the allocator's lock for a few small
+// allocations per module.
+struct ExportChunk {
+    std::vector<ExportParameter> parameters;
+    std::string tails;
+    std::vector<std::uint32_t> macroParameters;
 };
 
 // The part of macro names of module.parameters[i]: "BAUDRATE" for "C_BAUDRATE".
@@ -78,6 +104,14 @@ struct ExportModel {
     std::string architecture, device, package, speedGrade;
     std::vector<ExportModule> modules;        // by instance name (byte order), each once
     std::vector<ExportProcessor> processors;  // in the order asked for
+    std::vector<ExportChunk> chunks;          // what the modules' spans refer to
+
+    ExportModel() = default;
+    ExportModel(ExportModel&&) = default;
+    ExportModel& operator=(ExportModel&&) = default;
+    // A copy's modules would still refer to the original's chunks.
+    ExportModel(const ExportModel&) = delete;
+    ExportModel& operator=(const ExportModel&) = delete;
 };
 
 // The description's file name without its folders, what generated files name as their source:

@@ -443,8 +443,8 @@ private:
 
         // The parameters come in order from the model; each other macro is placed among them
         // by a binary search, so a parameter's name is read only where another lies near it.
-        const std::vector<std::uint32_t> none;
-        const std::vector<std::uint32_t>& params = module ? module->macroParameters : none;
+        const ItemSpan<std::uint32_t> params =
+            module ? module->macroParameters : ItemSpan<std::uint32_t>();
         bool repeated = module && module->tailRepeated;
         for (std::size_t i = 1; i < named.size(); ++i)
             repeated = repeated || text(named[i]) == text(named[i - 1]);

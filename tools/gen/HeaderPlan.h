@@ -106,9 +106,9 @@ HeaderPlan planCHeader(const ExportModel& model, const HeaderOptions& options);
 // f(macro) for each macro of section, in name order.
 template <class F>
 void forEachMacro(const ExportModel& model, const HeaderSection& section, F f) {
-    static const std::vector<std::uint32_t> NONE;
-    const std::vector<std::uint32_t>& parameters =
-        section.withParameters ? model.modules[section.module].macroParameters : NONE;
+    const ItemSpan<std::uint32_t> parameters = section.withParameters
+                                                   ? model.modules[section.module].macroParameters
+                                                   : ItemSpan<std::uint32_t>();
     std::size_t other = 0;
     for (std::size_t k = 0;; ++k) {
         while (other < section.others.size() && section.others[other].parametersBefore == k)
