@@ -76,25 +76,28 @@ public:
             return EXIT_FAILED;
         }
         ExportModel model = gatherExport(loaded, file_, processors_);
-        // Every name, region and refusal is settled before anything is written.
+        // The plans outlive the outputs' threads, which read them.
         HeaderPlan header;
-        if (!header_.empty() || !rust_.empty()) header = planCHeader(model, headerOptions);
         LinkerPlan linker;
-        if (!linker_.empty() || !memoryX_.empty()) linker = planLinkerRegions(model);
         MemoryXPlan memoryX;
-        if (!memoryX_.empty()) memoryX = planMemoryX(linker, 0, MemoryXChoice{flash_, ram_});
         DeviceTreePlan tree;
+        // The outputs share nothing but the model and the plans, which stay unchanged: each is
+        // formatted and written on a thread of its own, and they take their names together,
+        // or none does. The JSON export reads the model alone, so it is under way while the
+        // others are planned; a refusal of the plans leaves no trace of it.
+        OutputSet outputs;
+        if (!json_.empty())
+            outputs.addStreaming(json_, [&](TextSink& sink) { writeJsonExport(model, sink); });
+        // Every name, region and refusal is settled before the others are written.
+        if (!header_.empty() || !rust_.empty()) header = planCHeader(model, headerOptions);
+        if (!linker_.empty() || !memoryX_.empty()) linker = planLinkerRegions(model);
+        if (!memoryX_.empty()) memoryX = planMemoryX(linker, 0, MemoryXChoice{flash_, ram_});
         if (!dts_.empty() || !overlay_.empty()) tree = planDeviceTree(model, 0, types);
 
-        // The outputs share nothing but the model and the plans, which stay unchanged: each is
-        // formatted and written on a thread of its own, and they take their names together.
-        OutputSet outputs;
         if (!header_.empty())
             outputs.addStreaming(header_, [&](TextSink& sink) { writeCHeader(header, sink); });
         if (!linker_.empty())
             outputs.add(linker_, [&] { return TextPieces(1, renderLinkerRegions(linker)); });
-        if (!json_.empty())
-            outputs.addStreaming(json_, [&](TextSink& sink) { writeJsonExport(model, sink); });
         if (!depfile_.empty()) outputs.add(depfile_, [&] { return TextPieces(1, rule); });
         if (!rust_.empty())
             outputs.addStreaming(rust_, [&](TextSink& sink) { writeRustConstants(header, sink); });
