@@ -4,12 +4,16 @@ writing all four outputs for every processor, once into an empty folder and once
 outputs of the run before; `gen` writing those and the Rust constants for every processor
 (gen-stack); and `gen` writing every output it has, the device tree, its overlay and memory.x
 with them, for the first processor (gen-one-view: those three are one processor's view). The commands take turns, round after round, so that a burst of other
-work on the machine spoils one round of each rather than every round of one.
+work on the machine spoils one round of each rather than every round of one. Each round also
+times the floor under gen-stack's writes (write-floor): files of the sizes gen-stack wrote,
+written from memory into an empty folder, as gen writes them (each on a thread of its own, to a
+temporary beside it, renamed).
 
     bench/gen_times.py --tool build/bench/tools/tarvo-hwdb --xml design.xml --label grouped-10000
 Appends one JSON line per run to --out: label, command, seconds, peak_kib, output_bytes.
 """
 import argparse
+import concurrent.futures
 import json
 import os
 import shutil
@@ -61,6 +65,25 @@ def first_view(tool, xml):
     return cpu, region
 
 
+def write_floor(folder, sizes):
+    """Seconds to write files of these sizes into folder from memory, each on a thread of its
+    own through a temporary renamed over its name, as gen writes its outputs."""
+    data = b"x" * max(sizes, default=0)
+
+    def write(i, size):
+        path = os.path.join(folder, "out%d" % i)
+        with open(path + ".tmp", "wb", buffering=0) as f:
+            view = memoryview(data)[:size]
+            while view:
+                view = view[f.write(view):]
+        os.rename(path + ".tmp", path)
+
+    start = time.perf_counter()
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, len(sizes))) as pool:
+        list(pool.map(write, range(len(sizes)), sizes))
+    return time.perf_counter() - start
+
+
 def folder_bytes(folder):
     return sum(os.path.getsize(os.path.join(folder, f)) for f in os.listdir(folder))
 
@@ -98,6 +121,12 @@ def main():
                     os.makedirs(fresh)
                     seconds, peak = timed(make(fresh))
                     record(command, seconds, peak, folder_bytes(fresh))
+                    if command == "gen-stack":
+                        sizes = [os.path.getsize(os.path.join(fresh, f)) for f in os.listdir(fresh)]
+                        floor = os.path.join(work, "floor")
+                        shutil.rmtree(floor, ignore_errors=True)
+                        os.makedirs(floor)
+                        record("write-floor", write_floor(floor, sizes), 0, sum(sizes))
             out.write(json.dumps({"label": args.label, "command": "load-average",
                                   "seconds": os.getloadavg()[0], "peak_kib": 0,
                                   "output_bytes": 0}) + "\n")
