@@ -70,15 +70,8 @@ private:
         m_out += "\n/* Instances of type ";
         m_out += commentText(t.type);
         m_out += ", in natural order of their names */\n";
-        PlannedMacro macro;
-        macro.kind = MacroSource::BY_TYPE;
-        writeMacro(block, section, macro);
-        for (std::uint32_t i = 0; i < t.ranges.size(); ++i)
-            for (std::uint8_t part = 1; part <= 3; ++part) {
-                macro.item = i;
-                macro.detail = part;
-                writeMacro(block, section, macro);
-            }
+        forEachTypeMacro(m_model, block, section,
+                         [&](const PlannedMacro& macro) { writeMacro(block, section, macro); });
     }
 
     void writeMacro(const HeaderBlock& block, const HeaderSection& section,
@@ -105,14 +98,7 @@ private:
                 const ExportParameter& p = m_model.modules[section.module].parameters[macro.item];
                 if (!p.number.valid) return writeUnreadable(block, section, macro, p);
             }
-            m_out += "#define ";
-            const std::size_t start = m_out.size();
-            m_out += section.stem;
-            m_out += '_';
-            appendMacroTail(m_out, m_plan, block, section, macro);
-            m_out.append(section.width + 1 - (m_out.size() - start), ' ');
-            appendValue(block, section, macro);
-            m_out += '\n';
+            writeMacro(block, section, macro);
         });
     }
 

@@ -410,13 +410,10 @@ private:
     void planTypeSection(const HeaderPlan& plan, HeaderBlock& block, HeaderSection& section,
                          bool shared) {
         const std::uint32_t cpu = block.processor;
-        const TypeInstances& t = m_model.processors[cpu].byType[section.module];
-        const MacroSource count = sourceOf(MacroSource::BY_TYPE, cpu, section.module, 0, 0);
-        checkSymbol(m_model, section.stem, count);
-        m_sources.push_back(count);
-        for (std::uint32_t i = 0; i < t.ranges.size(); ++i)
-            for (std::uint8_t part = 1; part <= 3; ++part)
-                m_sources.push_back(sourceOf(MacroSource::BY_TYPE, cpu, section.module, i, part));
+        checkSymbol(m_model, section.stem, sourceOf(MacroSource::BY_TYPE, cpu, section.module));
+        forEachTypeMacro(m_model, block, section, [&](const PlannedMacro& m) {
+            m_sources.push_back(sourceOf(m.kind, cpu, section.module, m.item, m.detail));
+        });
         finishSection(plan, block, section, shared);
     }
 

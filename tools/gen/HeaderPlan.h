@@ -121,6 +121,23 @@ void forEachMacro(const ExportModel& model, const HeaderSection& section, F f) {
     }
 }
 
+// f(macro) for each macro of a section of block.typeSections, in their order: the count, then
+// each instance's base, high address and size.
+template <class F>
+void forEachTypeMacro(const ExportModel& model, const HeaderBlock& block,
+                      const HeaderSection& section, F f) {
+    const TypeInstances& t = model.processors[block.processor].byType[section.module];
+    PlannedMacro macro;
+    macro.kind = MacroSource::BY_TYPE;
+    f(macro);
+    for (std::uint32_t i = 0; i < t.ranges.size(); ++i)
+        for (std::uint8_t part = 1; part <= 3; ++part) {
+            macro.item = i;
+            macro.detail = part;
+            f(macro);
+        }
+}
+
 // The name of a planned macro is its section's stem, "_" and this, which it appends to out.
 void appendMacroTail(std::string& out, const HeaderPlan& plan, const HeaderBlock& block,
                      const HeaderSection& section, const PlannedMacro& macro);

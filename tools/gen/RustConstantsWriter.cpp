@@ -114,11 +114,7 @@ private:
                 const ExportParameter& p = m_model.modules[section.module].parameters[macro.item];
                 if (!p.number.valid) return writeUnreadable(block, section, macro, p);
             }
-            m_out += "pub const ";
-            appendName(block, section, macro);
-            m_out += ": ";
-            appendValue(block, section, macro);
-            m_out += ";\n";
+            writeConstant(block, section, macro);
         });
     }
 
@@ -181,15 +177,8 @@ private:
         m_out += "\n// Instances of type ";
         m_out += commentText(t.type);
         m_out += ", in natural order of their names\n";
-        PlannedMacro macro;
-        macro.kind = MacroSource::BY_TYPE;
-        writeConstant(block, section, macro);
-        for (std::uint32_t i = 0; i < t.ranges.size(); ++i)
-            for (std::uint8_t part = 1; part <= 3; ++part) {
-                macro.item = i;
-                macro.detail = part;
-                writeConstant(block, section, macro);
-            }
+        forEachTypeMacro(m_model, block, section,
+                         [&](const PlannedMacro& macro) { writeConstant(block, section, macro); });
     }
 
     void writeConstant(const HeaderBlock& block, const HeaderSection& section,
