@@ -178,7 +178,10 @@ def load_threads_paragraphs():
 
 def gen_paragraphs():
     """gen's speed: printed after gen's tables (its method stands above them)."""
-    return []
+    return [
+        "gen renders its outputs, and the large parts of the header and the export, on a few "
+        "threads.",
+    ]
 
 
 
