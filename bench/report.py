@@ -6,6 +6,7 @@ import json
 import math
 import os
 import platform
+import statistics
 import subprocess
 
 LOADERS = [("read", "bytes read (floor)"), ("expat", "bare expat parse"),
@@ -72,9 +73,9 @@ ANALYSIS = [
     "offset, 8 bytes each) beside the values, and an index build that walked every attribute "
     "again: the attribute's name and length now stand in the value arena (5 bytes), and the "
     "index build passes over elements that hold no indexed attribute. The tree is 9 % "
-    "smaller (peak memory, grouped and flat: 1.28× and 1.33× the file at N = 10,000 in this "
-    "run, from 1.40× and 1.46×; 1.21× and 1.26× at N = 100,000 measured apart, from 1.32× and "
-    "1.38×), "
+    "smaller (peak memory, grouped and flat: 1.28× and 1.33× the file at N = 10,000 in the "
+    "run of that day, from 1.40× and 1.46×; 1.21× and 1.26× at N = 100,000 measured apart, "
+    "from 1.32× and 1.38×), "
     "the load executes about as many instructions as before (0.5 % more on flat-1000, where "
     "the second header write outweighs the lighter index build), and taking turns with the "
     "previous build, the least CPU time (`perf stat -e task-clock`) of 15 loads fell to 0.91× "
@@ -83,41 +84,10 @@ ANALYSIS = [
     "recorded only when the tool asks for them, and the out-of-memory and budget checks cost a "
     "compare each; neither showed in the profile. At N = 100 a load takes about 4 ms, and "
     "what stays is fixed: some 200 first-touched 4 KiB pages of the new arrays and the "
-    "library's first calls; the target there was not met in this run nor, for the grouped "
-    "layout, in the report before. The lookups' ratios to *hash* at N = 10,000 read high in "
-    "this run because the hash maps stayed in cache (a parameter hit about 45 ns, 208 ns in the "
-    "report before) while ours took about 240 ns (653 ns before); the previous build, run beside "
-    "this one on the same keys, gave the same ratios.",
-    "**Load on threads.** `CreateHwDb(path, &code, options)` with `options.threads` above one "
-    "(the tool and the Python module ask for one thread per processor) reads a description of "
-    "4 MiB or more in pieces. A parser reads the start of the document up to the first child "
-    "of MODULES (refusing a document type declaration and any encoding but UTF-8 and "
-    "US-ASCII); the stretches between the split targets (the file size divided by the pieces) "
-    "are scanned on the threads at once, each from its own first `<`, and a stretch whose "
-    "first `<` is not where the scan before it ended is scanned again from there; a split "
-    "point is the first start tag at depth 2 of its stretch. Each piece is parsed by its own "
-    "expat parser with a declaration and its parents' start tags before it and their end tags "
-    "after it; the parse itself proves the split (a split inside a comment, a section, an "
-    "instruction, a tag or a deeper element fails the piece, and any failure reads the file "
-    "whole). The first piece's tree becomes the whole: the later pieces' elements, attributes "
-    "(their name ids renamed in the order the whole read meets them, so even the ids are the "
-    "read whole's), index occurrences and positions are copied into place on the threads, one "
-    "array at a time for all pieces, each piece's pages given back as they are copied (4 KiB "
-    "pages for the pieces, huge pages for the whole), so the peak stays within a few MB of "
-    "the load on one thread (1.30× and 1.36× the file at N = 10,000, 1.21× and 1.26× at N = "
-    "100,000). The index is then built on one thread. On grouped-10000, timed inside the load "
-    "on four pinned cores with the machine's load average near 6: the survey and the split "
-    "scan about 25 ms, the pieces 175 to 210 ms (a quarter of the file each; about 115 ms "
-    "would be a quarter of the load on one thread), the joins 11 to 15 ms and the index build "
-    "20 to 33 ms, 230 to 340 ms in all; the whole load on four threads takes the same CPU "
-    "time as on one (`perf stat -e task-clock`). Best rounds were 0.44× (grouped) and 0.52× "
-    "(flat) bare expat at N = 10,000, medians 0.53× and 0.61×: the 0.35× target is not met. "
-    "What stays on one thread (the index build, part of the scan) and the pieces running "
-    "slower than a quarter of the one-thread load are what is left to take; building the "
-    "index in parts on the threads needs the occurrences' hashes beside their links while it "
-    "runs, a few MB that the memory budget at N = 10,000 does not leave. Below 4 MiB the load "
-    "stays on the caller's thread: at N = 1,000 (6.7 MB) four threads took 0.4–0.66× the "
-    "one-thread time, at N = 100 (0.7 MB) nothing is started.",
+    "library's first calls. The lookups' ratios to *hash* at N = 10,000 read high in the run "
+    "of that day because the hash maps stayed in cache (a parameter hit about 45 ns, 208 ns in "
+    "the report before) while ours took about 240 ns (653 ns before); the previous build, run "
+    "beside it on the same keys, gave the same ratios.",
     "**libxml2.** The load target against libxml2 is bounded by expat's own speed relative to "
     "libxml2 on this machine: a loader built on expat can be at most (libxml2 time / bare "
     "expat time) faster than libxml2, and the tables show that ratio for each N.",
@@ -163,6 +133,57 @@ ANALYSIS = [
     "makes 4× the processors cost somewhat more than 4×.",
 ]
 
+# ---- Where the lead drops in the load's and gen's own paragraphs ------------------------------
+# The paragraphs below are the load's and gen's engineers' words on how their code works and
+# what their profiles found. Figures the run measures belong in the tables, not here: a figure
+# written into these paragraphs is a dated measurement and says so.
+
+
+def load_threads_paragraphs():
+    """The load on threads: printed after the load's tables."""
+    return [
+        "**Load on threads.** `CreateHwDb(path, &code, options)` with `options.threads` above "
+        "one (the tool and the Python module ask for one thread per processor) reads a "
+        "description of 4 MiB or more in twice as many pieces as threads, each thread taking "
+        "the next piece none has taken, so that a thread sharing its core with other work does "
+        "less of it. A parser reads the start of the document up to the first child of MODULES "
+        "(refusing a document type declaration and any encoding but UTF-8 and US-ASCII); the "
+        "stretches between the split targets (the file size divided by the pieces) are scanned "
+        "on the threads at once, each from its own first `<`, and a stretch whose first `<` is "
+        "not where the scan before it ended is scanned again from there; a split point is the "
+        "first start tag at depth 2 of its stretch. Each piece is parsed by its own expat "
+        "parser with a declaration and its parents' start tags before it and their end tags "
+        "after it; the parse itself proves the split (a split inside a comment, a section, an "
+        "instruction, a tag or a deeper element fails the piece, and any failure reads the file "
+        "whole). The first piece's tree becomes the whole: the later pieces' elements, "
+        "attributes (their name ids renamed in the order the whole read meets them, so even the "
+        "ids are the read whole's), index occurrences and positions are copied into place on "
+        "the threads, one array at a time for all pieces, each piece's pages given back as "
+        "they are copied (4 KiB pages for the pieces, huge pages for the whole), so the peak "
+        "stays within a few MB of the load on one thread. The index is then built on one "
+        "thread. Below 4 MiB the load stays on the caller's thread: at N = 100 (0.7 MB) "
+        "nothing is started.",
+        "Timed inside the load on 2026-12-25, on grouped-10000 on four pinned cores with the "
+        "machine's load average near 6 (one piece per thread then): the survey and the split "
+        "scan about 25 ms, the pieces 175 to 210 ms (a quarter of the file each; about 115 ms "
+        "would be a quarter of the load on one thread), the joins 11 to 15 ms and the index "
+        "build 20 to 33 ms; the whole load on four threads took the same CPU time as on one "
+        "(`perf stat -e task-clock`). What stays on one thread (the index build, part of the "
+        "scan) and the pieces running slower than a quarter of the one-thread load are what is "
+        "left to take; building the index in parts on the threads needs the occurrences' "
+        "hashes beside their links while it runs, a few MB that the memory budget at "
+        "N = 10,000 does not leave.",
+    ]
+
+
+def gen_paragraphs():
+    """gen's speed: printed after gen's tables (its method stands above them)."""
+    return [
+        "gen renders its outputs, and the large parts of the header and the export, on a few "
+        "threads.",
+    ]
+
+
 
 def sh(cmd):
     try:
@@ -184,6 +205,8 @@ def machine():
     return [("CPU", "%s, %s logical CPUs, L3 %s" % (cpu, cores, l3 or "?")), ("Memory", mem),
             ("Kernel", platform.release() + ", transparent huge pages: " + thp),
             ("Compiler", gcc + ", Release (-O3)"), ("Libraries", pkgs.rstrip(";").replace(";", "; ")),
+            ("CPUs this run was allowed", "%d (`taskset`; the one-thread loaders use one, the "
+             "four-thread load up to four)" % allowed_cpus()),
             ("Load average at the end of the run", load + " (the machine is shared)")]
 
 
@@ -225,14 +248,39 @@ def fmt_ns(ns):
     return "%.0f ns" % ns
 
 
+def median(values):
+    return statistics.median(values) if values else None
+
+
+def paired_ratios(times, against):
+    """times[k] / against[k] for every round k in both (dicts of round to seconds)."""
+    return [times[k] / against[k] for k in sorted(times) if against.get(k)]
+
+
+RESULTS = None  # the results folder, once main has it
+
+
+def rounds_of(n):
+    return "%d round%s" % (n, "" if n == 1 else "s")
+
+
+def allowed_cpus():
+    """The CPUs scripts/bench was allowed (it notes them), else those of this process."""
+    try:
+        with open(os.path.join(RESULTS, "cpus")) as f:
+            return int(f.read())
+    except (OSError, ValueError, TypeError):
+        return len(os.sched_getaffinity(0))
+
+
 def fmt_x(x, digits=2):
     return "–" if x is None else ("%.*f×" % (digits, x))
 
 
 GEN_HEADING = "## The command-line tool: gen against check"
 GEN_TARGET = "gen, all four outputs for every processor, ≤ 1.5× check, grouped-10000"
-GEN_STACK_TARGET = ("gen, every output (the Rust constants too for every processor; device tree, "
-                    "overlay, memory.x for one), ≤ 1.5× check, grouped-10000")
+GEN_STACK_TARGET = ("gen, all four outputs and the Rust constants for every processor, ≤ 1.5× "
+                    "check, grouped-10000")
 
 
 def update_gen_section(results, out):
@@ -272,8 +320,9 @@ class Report:
         self.q = load_gbench(os.path.join(results, "queries.json"))
         self.q.update(load_gbench(os.path.join(results, "debug.json")))
         self.q.update(load_gbench(os.path.join(results, "slow.json")))
-        # Loads: best time and highest peak over the rounds, per file and loader.
-        self.rss, self.rounds = {}, 0
+        # Loads: best time and highest peak over the rounds, per file and loader, and each
+        # round's time (results without a round number count a loader's runs of a file).
+        self.rss, self.rounds, self.load_rounds = {}, 0, {}
         for r in load_jsonl(os.path.join(results, "rss.jsonl")):
             key = (r["label"], r["loader"])
             best = self.rss.setdefault(key, dict(r, runs=0))
@@ -281,6 +330,8 @@ class Report:
             best["peak_kib"] = max(best["peak_kib"], r["peak_kib"])
             best["runs"] += 1
             self.rounds = max(self.rounds, best["runs"])
+            self.load_rounds.setdefault(key, {})[r.get("round", best["runs"])] = r["seconds"]
+        self.skipped = load_jsonl(os.path.join(results, "skipped.jsonl"))
         self.lxml = {}
         for r in load_jsonl(os.path.join(results, "lxml.jsonl")):
             self.lxml[(r["label"], r["query"], r.get("case"))] = r["ns"]
@@ -303,51 +354,146 @@ class Report:
     def check(self, what, value, limit, ok, note=""):
         self.checks.append((what, value, limit, "met" if ok else "**not met**", note))
 
+    def rounds_text(self):
+        """"5 rounds", with the sizes run in fewer named: "5 rounds (3 at N = 100,000)"."""
+        fewer = []
+        for n in self.sizes:
+            runs = max((r["runs"] for (label, _), r in self.rss.items()
+                        if label.endswith("-%d" % n)), default=self.rounds)
+            if runs < self.rounds:
+                fewer.append("%d at N = %s" % (runs, group(n)))
+        return rounds_of(self.rounds) + (" (%s)" % ", ".join(fewer) if fewer else "")
+
+    def load_median(self, label, loader):
+        return median(list(self.load_rounds.get((label, loader), {}).values()))
+
+    def paired(self, label, loader, against="expat"):
+        """The median over the rounds of loader's time over against's in the same round, and
+        how many rounds both ran in; (None, 0) when they share none."""
+        ratios = paired_ratios(self.load_rounds.get((label, loader), {}),
+                               self.load_rounds.get((label, against), {}))
+        return median(ratios), len(ratios)
+
+    def best_ratio(self, label, loader, against="expat"):
+        a, b = self.rss.get((label, loader)), self.rss.get((label, against))
+        return a["seconds"] / b["seconds"] if a and b else None
+
     def load_section(self):
         self.w("## Load")
         self.w()
         self.w("Each load runs in a fresh process (`bench/load_rss`); the loaders of one file take "
-               "turns, %d rounds. Time is a loader's best round, peak memory the process's VmHWM "
-               "(its own start-up of about 4.6 MB included), bytes read the floor." % self.rounds)
+               "turns, %s. *best* and *median* are a loader's best and median round, peak "
+               "memory the process's highest VmHWM over the rounds (its own start-up of about "
+               "4.6 MB included), bytes read the floor. *paired* is the median over the rounds "
+               "of the loader's time over bare expat's in the same round; the verdicts use it "
+               "(see Method)." % self.rounds_text())
         for layout in ("grouped", "flat"):
-            self.w()
-            self.w("### %s layout (QLNVERSION \"%s\")" % (layout.capitalize(),
-                                                       "1.2" if layout == "grouped" else "1.1"))
-            self.w()
-            self.w("| N | file | loader | time | MB/s | peak memory | peak / file | time / bare expat |")
-            self.w("|---|---|---|---|---|---|---|---|")
+            self.load_table(layout)
+        self.load_threads_table()
+        for layout in ("grouped", "flat"):
             for n in self.sizes:
-                label = "%s-%d" % (layout, n)
-                expat = self.rss.get((label, "expat"))
-                for loader, title in LOADERS:
-                    r = self.rss.get((label, loader))
-                    if not r:
-                        continue
-                    size, seconds, peak = r["bytes"], r["seconds"], r["peak_kib"] * 1024
-                    self.w("| %s | %.1f MB | %s | %s | %.0f | %.1f MB | %s | %s |" % (
-                        group(n), size / 1e6, title, fmt_ns(seconds * 1e9), size / seconds / 1e6,
-                        peak / 1e6, fmt_x(peak / size),
-                        fmt_x(seconds / expat["seconds"]) if expat else "–"))
-                ours, lib = self.rss.get((label, "tarvohwdb")), self.rss.get((label, "libxml2"))
-                if ours and expat:
-                    r = ours["seconds"] / expat["seconds"]
-                    self.check("load ≤ 1.25× bare expat, %s" % label, fmt_x(r), "1.25×", r <= 1.25)
-                if ours and lib:
-                    r = lib["seconds"] / ours["seconds"]
-                    floor = lib["seconds"] / expat["seconds"] if expat else None
-                    self.check("load ≥ 1.5× faster than libxml2, %s" % label, fmt_x(r), "1.5×",
-                               r >= 1.5, "libxml2 / bare expat here: %s" % fmt_x(floor))
-                if ours and n in (10000, 100000):
-                    r = ours["peak_kib"] * 1024 / ours["bytes"]
-                    self.check("peak memory ≤ 1.4× file, %s" % label, fmt_x(r), "1.4×", r <= 1.4)
-                pieces = self.rss.get((label, "tarvohwdb-4"))
-                if pieces and expat and n in (10000, 100000):
-                    r = pieces["seconds"] / expat["seconds"]
-                    self.check("load on 4 threads ≤ 0.35× bare expat, %s" % label, fmt_x(r),
-                               "0.35×", r <= 0.35)
-                    r = pieces["peak_kib"] * 1024 / pieces["bytes"]
-                    self.check("peak memory on 4 threads ≤ 1.4× file, %s" % label, fmt_x(r),
-                               "1.4×", r <= 1.4)
+                self.load_checks("%s-%d" % (layout, n), n)
+        self.w()
+        for paragraph in load_threads_paragraphs():
+            self.w(paragraph)
+            self.w()
+
+    def load_table(self, layout):
+        self.w()
+        self.w("### %s layout (QLNVERSION \"%s\")" % (layout.capitalize(),
+                                                   "1.2" if layout == "grouped" else "1.1"))
+        self.w()
+        self.w("| N | file | loader | best | median | MB/s (best) | peak memory | peak / file | "
+               "best / bare expat best | paired / bare expat |")
+        self.w("|---|---|---|---|---|---|---|---|---|---|")
+        for n in self.sizes:
+            label = "%s-%d" % (layout, n)
+            for loader, title in LOADERS:
+                r = self.rss.get((label, loader))
+                if not r:
+                    continue
+                size, seconds, peak = r["bytes"], r["seconds"], r["peak_kib"] * 1024
+                paired, _ = self.paired(label, loader)
+                self.w("| %s | %.1f MB | %s | %s | %s | %.0f | %.1f MB | %s | %s | %s |" % (
+                    group(n), size / 1e6, title, fmt_ns(seconds * 1e9),
+                    fmt_ns(self.load_median(label, loader) * 1e9), size / seconds / 1e6,
+                    peak / 1e6, fmt_x(peak / size), fmt_x(self.best_ratio(label, loader)),
+                    fmt_x(paired)))
+        skipped = {}
+        for s in self.skipped:
+            if s["label"].startswith(layout + "-"):
+                skipped.setdefault((s["label"], s["loader"]), []).append(s)
+        for (label, loader), rounds in sorted(skipped.items()):
+            self.w()
+            self.w("Not run: %s on %s in %d of %d rounds (the last time, %s)." % (
+                dict(LOADERS).get(loader, loader), label, len(rounds), self.rounds,
+                rounds[-1]["reason"]))
+
+    def load_threads_table(self):
+        """Serial and four-thread loads side by side, each ratio as paired median (best)."""
+        labels = ["%s-%d" % (layout, n) for layout in ("grouped", "flat") for n in self.sizes]
+        labels = [l for l in labels if (l, "tarvohwdb-4") in self.rss]
+        if not labels:
+            return
+        both = lambda label, loader, against="expat": "%s (%s)" % (
+            fmt_x(self.paired(label, loader, against)[0]),
+            fmt_x(self.best_ratio(label, loader, against)))
+        peak = lambda label, loader: fmt_x(self.rss[(label, loader)]["peak_kib"] * 1024 /
+                                           self.rss[(label, loader)]["bytes"])
+        self.w()
+        self.w("### On one thread and on four")
+        self.w()
+        self.w("`CreateHwDb` (one thread) and `CreateHwDb` with `LoadOptions::threads = 4`, each "
+               "against bare expat: the median of the rounds' paired ratios, the ratio of the "
+               "best rounds in brackets. This run was allowed %d CPUs." % allowed_cpus())
+        self.w()
+        self.w("| file | bare expat (best) | pugixml / expat | 1 thread / expat | "
+               "4 threads / expat | 4 threads / 1 thread | peak / file, 1 thread | "
+               "peak / file, 4 threads |")
+        self.w("|---|---|---|---|---|---|---|---|")
+        for label in labels:
+            expat = self.rss.get((label, "expat"))
+            self.w("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
+                label, fmt_ns(expat["seconds"] * 1e9) if expat else "–", both(label, "pugixml"),
+                both(label, "tarvohwdb"), both(label, "tarvohwdb-4"),
+                both(label, "tarvohwdb-4", "tarvohwdb"),
+                peak(label, "tarvohwdb") if (label, "tarvohwdb") in self.rss else "–",
+                peak(label, "tarvohwdb-4")))
+
+    def load_checks(self, label, n):
+        """The load's target rows of one file; each time verdict on the paired median."""
+        def bests(loader, against="expat"):
+            return "ratio of bests %s, %s paired" % (
+                fmt_x(self.best_ratio(label, loader, against)),
+                rounds_of(self.paired(label, loader, against)[1]))
+
+        ours, _ = self.paired(label, "tarvohwdb")
+        if ours is not None:
+            self.check("load ≤ 1.25× bare expat, %s" % label, fmt_x(ours), "1.25×", ours <= 1.25,
+                       bests("tarvohwdb"))
+        faster, _ = self.paired(label, "libxml2", "tarvohwdb")
+        if faster is not None:
+            floor, _ = self.paired(label, "libxml2")
+            self.check("load ≥ 1.5× faster than libxml2, %s" % label, fmt_x(faster), "1.5×",
+                       faster >= 1.5, "%s; libxml2 / bare expat here: %s" % (
+                           bests("libxml2", "tarvohwdb"), fmt_x(floor)))
+        if n not in (10000, 100000):
+            return
+        for loader, what in (("tarvohwdb", "peak memory"),
+                             ("tarvohwdb-4", "peak memory on 4 threads")):
+            r = self.rss.get((label, loader))
+            if r:
+                x = r["peak_kib"] * 1024 / r["bytes"]
+                self.check("%s ≤ 1.4× file, %s" % (what, label), fmt_x(x), "1.4×", x <= 1.4,
+                           "highest of %s" % rounds_of(r["runs"]))
+        pieces, _ = self.paired(label, "tarvohwdb-4")
+        if pieces is not None:
+            pugi, _ = self.paired(label, "pugixml")
+            note = "%s; pugixml / bare expat here: %s" % (bests("tarvohwdb-4"), fmt_x(pugi))
+            if allowed_cpus() < 4:
+                note += "; only %d CPUs were allowed: the threads shared them" % allowed_cpus()
+            self.check("load on 4 threads ≤ 0.35× bare expat, %s" % label, fmt_x(pieces),
+                       "0.35×", pieces <= 0.35, note)
 
     def query_section(self):
         self.w()
@@ -581,6 +727,7 @@ class Report:
         if not os.path.exists(path):
             return
         best, rounds, loads = {}, 0, []
+        self.gen_rounds = {}
         for r in load_jsonl(path):
             if r["command"] == "load-average":
                 loads.append(r["seconds"])
@@ -591,23 +738,27 @@ class Report:
             b["peak_kib"] = max(b["peak_kib"], r["peak_kib"])
             b["runs"] += 1
             rounds = max(rounds, b["runs"])
+            # Every command runs once a round, in turn: the k-th runs of a design share a round.
+            self.gen_rounds.setdefault(key, {})[b["runs"]] = r["seconds"]
         self.w()
         self.w(GEN_HEADING)
         self.w()
         self.w("`bench/gen_times.py` runs `tarvo-hwdb check FILE` and `tarvo-hwdb gen FILE "
                "--header hw.h --linker hw.ld --json-out hw.json --depfile hw.d` (every "
                "processor, all four outputs) in fresh processes of the Release build, taking "
-               "turns, %d rounds; each figure is the best round. gen writes its outputs once into "
+               "turns, %s; each time is the best round, and *paired* the median over "
+               "the rounds of gen's time over check's in the same round, which the verdicts "
+               "use (see Method). gen writes its outputs once into "
                "an empty folder and once more over them, as a rebuild does: replacing large "
                "files costs the file system their old pages as well. Peak memory is the "
-               "process's maximum resident set. gen renders its outputs, and the large parts of "
-               "the header and the export, on a few threads; the one-minute load average of the "
-               "shared machine after each design's rounds was %s." % (
-                   rounds, ", ".join("%.1f" % l for l in loads) or "not recorded"))
+               "process's highest maximum resident set over the rounds. The one-minute load "
+               "average of the shared machine after each design's rounds was %s." % (
+                   rounds_of(rounds), ", ".join("%.1f" % l for l in loads) or "not recorded"))
         self.w()
-        self.w("| design | check | gen, new outputs | gen / check | gen, replacing them | "
-               "gen / check | check peak | gen peak | outputs |")
-        self.w("|---|---|---|---|---|---|---|---|---|")
+        self.w("| design | check | gen, new outputs | gen / check (best) | paired | "
+               "gen, replacing them | gen / check (best) | paired | check peak | gen peak | "
+               "outputs |")
+        self.w("|---|---|---|---|---|---|---|---|---|---|---|")
         labels = sorted({label for label, _ in best}, key=lambda l: (l.split("-")[0], int(l.split("-")[1])))
         for label in labels:
             c, g, again = (best.get((label, k)) for k in ("check", "gen", "gen-replacing"))
@@ -615,15 +766,26 @@ class Report:
                 continue
             ratio = g["seconds"] / c["seconds"]
             ratio_again = again["seconds"] / c["seconds"] if again else None
-            self.w("| %s | %s | %s | %s | %s | %s | %.0f MB | %.0f MB | %.1f MB |" % (
+            paired, paired_again = self.gen_paired(label, "gen"), self.gen_paired(label, "gen-replacing")
+            self.w("| %s | %s | %s | %s | %s | %s | %s | %s | %.0f MB | %.0f MB | %.1f MB |" % (
                 label, fmt_ns(c["seconds"] * 1e9), fmt_ns(g["seconds"] * 1e9), fmt_x(ratio),
-                fmt_ns(again["seconds"] * 1e9) if again else "–", fmt_x(ratio_again),
-                c["peak_kib"] / 1024, g["peak_kib"] / 1024, g["output_bytes"] / 1e6))
-            if label == "grouped-10000":
-                self.check(GEN_TARGET, fmt_x(ratio), "1.5×", ratio <= 1.5,
-                           "new outputs; %s when replacing the outputs of the run before" %
-                           fmt_x(ratio_again))
+                fmt_x(paired), fmt_ns(again["seconds"] * 1e9) if again else "–",
+                fmt_x(ratio_again), fmt_x(paired_again), c["peak_kib"] / 1024,
+                g["peak_kib"] / 1024, g["output_bytes"] / 1e6))
+            if label == "grouped-10000" and paired is not None:
+                self.check(GEN_TARGET, fmt_x(paired), "1.5×", paired <= 1.5,
+                           "new outputs, paired median; ratio of bests %s; replacing the "
+                           "outputs of the run before: %s paired, %s of bests" % (
+                               fmt_x(ratio), fmt_x(paired_again), fmt_x(ratio_again)))
         self.gen_stack_rows(best, labels)
+        for paragraph in gen_paragraphs():
+            self.w()
+            self.w(paragraph)
+
+    def gen_paired(self, label, command):
+        """The median over the rounds of command's time over check's in the same round."""
+        return median(paired_ratios(self.gen_rounds.get((label, command), {}),
+                                    self.gen_rounds.get((label, "check"), {})))
 
     def gen_stack_rows(self, best, labels):
         """The outputs for the rest of the stack beside check, when they were timed."""
@@ -636,22 +798,24 @@ class Report:
                "header, linker regions, export, depfile and Rust constants with them. Each run "
                "writes into an empty folder.")
         self.w()
-        self.w("| design | check | gen-stack | gen-stack / check | one view | one view / check | "
-               "gen-stack peak | outputs |")
-        self.w("|---|---|---|---|---|---|---|---|")
+        self.w("| design | check | gen-stack | gen-stack / check (best) | paired | one view | "
+               "one view / check (best) | paired | gen-stack peak | outputs |")
+        self.w("|---|---|---|---|---|---|---|---|---|---|")
         for label in labels:
             c, s, v = (best.get((label, k)) for k in ("check", "gen-stack", "gen-one-view"))
             if not c or not s:
                 continue
             ratio = s["seconds"] / c["seconds"]
             view = v["seconds"] / c["seconds"] if v else None
-            self.w("| %s | %s | %s | %s | %s | %s | %.0f MB | %.1f MB |" % (
+            paired, paired_view = self.gen_paired(label, "gen-stack"), self.gen_paired(label, "gen-one-view")
+            self.w("| %s | %s | %s | %s | %s | %s | %s | %s | %.0f MB | %.1f MB |" % (
                 label, fmt_ns(c["seconds"] * 1e9), fmt_ns(s["seconds"] * 1e9), fmt_x(ratio),
-                fmt_ns(v["seconds"] * 1e9) if v else "–", fmt_x(view), s["peak_kib"] / 1024,
-                s["output_bytes"] / 1e6))
-            if label == "grouped-10000":
-                self.check(GEN_STACK_TARGET, fmt_x(ratio), "1.5×", ratio <= 1.5,
-                           "one processor's every output: %s" % fmt_x(view))
+                fmt_x(paired), fmt_ns(v["seconds"] * 1e9) if v else "–", fmt_x(view),
+                fmt_x(paired_view), s["peak_kib"] / 1024, s["output_bytes"] / 1e6))
+            if label == "grouped-10000" and paired is not None:
+                self.check(GEN_STACK_TARGET, fmt_x(paired), "1.5×", paired <= 1.5,
+                           "paired median; ratio of bests %s; one processor's every output: %s "
+                           "paired, %s of bests" % (fmt_x(ratio), fmt_x(paired_view), fmt_x(view)))
 
     def diff_section(self):
         runs = load_jsonl(os.path.join(self.results, "diff.jsonl"))
@@ -699,15 +863,25 @@ class Report:
             self.w(para)
             self.w()
 
+    def run_took(self):
+        """", in N minutes" when scripts/bench noted its start."""
+        try:
+            with open(os.path.join(self.results, "started")) as f:
+                started = float(f.read())
+        except (OSError, ValueError):
+            return ""
+        return ", in %.0f minutes" % ((datetime.datetime.now().timestamp() - started) / 60)
+
     def write(self, out, scale):
         body = self.lines
         self.lines = []
         self.w("# Performance")
         self.w()
-        self.w("Generated by `scripts/bench%s` on %s UTC. Every figure is set beside its peers "
-               "measured in the same run on the same file; absolute times move with the "
-               "machine's load, the ratios much less." % (" --scale" if scale else "",
-                                                          datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M")))
+        self.w("Generated by `scripts/bench%s` on %s UTC%s. Every figure is set beside its "
+               "peers measured in the same run on the same file; absolute times move with the "
+               "machine's load, the ratios much less." % (
+                   " --scale" if scale else "",
+                   datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), self.run_took()))
         self.w()
         self.w("## Machine")
         self.w()
@@ -736,6 +910,17 @@ class Report:
         self.w("- Google Benchmark warns that its own Debian build is a debug build; that concerns "
                "its harness, not the code measured, which is a Release build.")
         self.w("- The library is linked as hosts link it (the shared object, Release build).")
+        self.w("- Verdicts on time use the median of paired ratios. The machine is a shared "
+               "virtual one: the same load varies by half again between runs, and a burst of "
+               "other work slows whatever runs during it. So the loaders of a file (and gen and "
+               "check) take turns in fresh processes, round after round, and each round gives "
+               "one ratio of a loader's time to its reference's (bare expat; check for gen) "
+               "measured back to back. The median of those ratios is what a verdict uses: a "
+               "burst spoils a round's pair, not the median, and both sides of every ratio saw "
+               "the same machine. The ratio of the best rounds is given beside it; it takes "
+               "each side's luckiest round, which need not be the same round, and so can favour "
+               "either side by the noise of one run. Peak memory verdicts use the highest "
+               "round.")
         self.w()
         self.w("## Targets")
         self.w()
@@ -750,7 +935,8 @@ class Report:
         self.w()
         self.w("```sh")
         self.w("scripts/bench            # N = 100, 1,000, 10,000; writes this file")
-        self.w("scripts/bench --scale    # adds N = 100,000 (about 700 MB per layout, several GB of RAM for the peers)")
+        self.w("scripts/bench --scale    # adds N = 100,000 (about 700 MB per layout; libxml2 needs about 10 GB), about half an hour")
+        self.w("BENCH_SIZES=\"100 1000\" BENCH_ROUNDS=2 scripts/bench   # a quick run of fewer sizes and rounds")
         self.w("BENCH_MIN_TIME=2 scripts/bench   # longer query runs, less noise")
         self.w("scripts/bench --gen      # only gen against check; rewrites that section here")
         self.w("```")
@@ -774,6 +960,8 @@ def main():
     ap.add_argument("--gen-only", action="store_true",
                     help="rewrite only gen's section and target row of an existing --out")
     args = ap.parse_args()
+    global RESULTS
+    RESULTS = args.results
     if args.gen_only:
         update_gen_section(args.results, args.out)
         return

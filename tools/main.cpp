@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
     static StandardOutputBuffer out;
     std::streambuf* const original = std::cout.rdbuf(&out);
     int trouble = EXIT_FAILED;
+    endTerminationsByOutOfMemory(&trouble);
     int status;
     // Memory running out anywhere (load, model, render, output) ends here, once.
     try {

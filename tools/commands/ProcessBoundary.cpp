@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <iostream>
 #include <new>
 
 namespace TarvoHwDb {
@@ -111,7 +114,40 @@ void takeReserve() {
     if (reserve != MAP_FAILED) g_reserve.store(reserve);
 }
 
+const int* g_outOfMemoryStatus = nullptr;
+std::terminate_handler g_otherTerminations = nullptr;
+
+bool endedByOutOfMemory() {
+    const std::exception_ptr failure = std::current_exception();
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+[[noreturn]] void terminateOnOutOfMemory() {
+    if (g_outOfMemoryStatus && endedByOutOfMemory()) {
+        std::cout.flush();
+        static const char message[] = "tarvo-hwdb: out of memory\n";
+        const ssize_t said = write(STDERR_FILENO, message, sizeof message - 1);
+        static_cast<void>(said);
+        _exit(*g_outOfMemoryStatus);
+    }
+    if (g_otherTerminations) g_otherTerminations();
+    std::abort();
+}
+
 }  // namespace
+
+void endTerminationsByOutOfMemory(const int* status) {
+    g_outOfMemoryStatus = status;
+    std::terminate_handler previous = std::set_terminate(terminateOnOutOfMemory);
+    if (previous != terminateOnOutOfMemory) g_otherTerminations = previous;
+}
 
 void prepareForOutOfMemory() {
     mallopt(M_ARENA_MAX, DEFAULT_ARENAS);

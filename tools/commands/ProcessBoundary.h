@@ -40,6 +40,10 @@ void holdStandardDescriptors();
 // operator new give it up at the first failure, so that the destructors that run while the
 // std::bad_alloc unwinds can still allocate.
 void prepareForOutOfMemory();
+// Memory running out where no exception may pass ends the tool as it does anywhere else: a
+// JSON document's teardown allocates inside a destructor, and a std::bad_alloc there would
+// terminate. Then what was printed is flushed, "out of memory" said and *status returned.
+void endTerminationsByOutOfMemory(const int* status);
 // One arena for each of threads that work on inputs of their own (lint -j): each holds its own
 // file's memory, and sharing one arena would make them queue on its lock.
 void allowArenas(unsigned threads);

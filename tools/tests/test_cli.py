@@ -412,6 +412,41 @@ class OutOfMemory(unittest.TestCase):
                         self.assertRegex(p.stderr, r"(^tarvo-hwdb: out of memory|: out of "
                                                    r"memory( \[load-error\])?)\n$")
 
+    def test_memory_running_out_in_a_json_teardown(self):
+        """A JSON document's teardown allocates inside a destructor, where a std::bad_alloc
+        cannot pass: lint --json on a large description, a few MiB short of what it needs,
+        ended in "terminate called". On one CPU, so that the load and lint run as one thread
+        and the allocations fall alike in every run."""
+        if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
+            self.skipTest("an address-space limit does not apply under a sanitizer")
+        with tempfile.TemporaryDirectory() as folder:
+            design = os.path.join(folder, "large.xml")
+            subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "bench/gen_description.py"),
+                            "--modules", "10000", "-o", design], check=True, timeout=120)
+            cpu = min(os.sched_getaffinity(0))
+
+            def lint_json(mib):
+                def limit():
+                    os.sched_setaffinity(0, {cpu})
+                    resource.setrlimit(resource.RLIMIT_AS, (mib << 20, mib << 20))
+                return subprocess.run([TOOL, "lint", design, "--json", "-Wno-error"],
+                                      capture_output=True, text=True, timeout=120,
+                                      preexec_fn=limit)
+
+            low, high = 64, 1024  # MiB: the load itself fails under low, lint succeeds under high
+            self.assertEqual(lint_json(high).returncode, 0)
+            while high - low > 1:
+                middle = (low + high) // 2
+                if lint_json(middle).returncode == 0:
+                    high = middle
+                else:
+                    low = middle
+            # The last MiB short of enough are where the document is copied and torn down.
+            for mib in range(high - 8, high):
+                with self.subTest(mib=mib):
+                    p = lint_json(mib)
+                    self.assertEqual((p.returncode, p.stderr), (1, "tarvo-hwdb: out of memory\n"))
+
 
 if __name__ == "__main__":
     main()
