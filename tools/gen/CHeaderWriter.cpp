@@ -231,7 +231,7 @@ void writeCHeader(const HeaderPlan& plan, TextSink& sink) {
     std::size_t total = 0;
     for (const HeaderBlock& b : plan.blocks) total += b.macros;
     const std::vector<std::size_t> cuts = pieceCuts(plan.blocks);
-    const unsigned threads = total < 20000 ? 1 : 4;
+    const unsigned threads = total < 20000 ? 1 : pieceThreads();
     renderPiecesInOrder(
         cuts.size() - 1, threads, 2 * threads,
         [&](std::size_t k, std::string& text) {

@@ -398,7 +398,7 @@ void writeModules(const ExportModel& model, std::size_t depth, TextSink& sink) {
     const std::vector<ExportModule>& modules = model.modules;
     if (modules.empty()) return;
     const std::vector<std::size_t> cuts = moduleCuts(modules);
-    const unsigned threads = modules.size() < 512 ? 1 : 4;
+    const unsigned threads = modules.size() < 512 ? 1 : pieceThreads();
     renderPiecesInOrder(
         cuts.size() - 1, threads, 2 * threads,
         [&](std::size_t k, std::string& text) {

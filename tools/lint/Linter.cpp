@@ -71,9 +71,14 @@ bool needsBytes(const std::vector<Diagnostic>& diagnostics, bool withSourceLines
 // A regular file's bytes, read once more; null when that fails (the places stay at the tags
 // and no source line is shown).
 std::shared_ptr<const std::string> readAgain(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return nullptr;
     auto bytes = std::make_shared<std::string>();
+    // Room for the whole file at once: grown by doubling, the text would briefly be held twice
+    // over, and that moment would be lint's peak.
+    const std::streamoff size = in.tellg();
+    if (size > 0) bytes->reserve(static_cast<std::size_t>(size));
+    in.seekg(0);
     char chunk[1 << 16];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
         bytes->append(chunk, static_cast<std::size_t>(in.gcount()));

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "commands/ParallelWork.h"
+
 namespace TarvoHwDb {
 namespace Tool {
 
@@ -128,6 +130,10 @@ void renderPiecesInOrder(std::size_t count, unsigned threads, std::size_t window
     if (count == 0) return sink.spill();
     PiecesInOrder pieces(count, threads, window, render);
     pieces.deliverAll(sink);
+}
+
+unsigned pieceThreads() {
+    return std::min(4u, allowedThreads());
 }
 
 }  // namespace Tool

@@ -23,6 +23,10 @@ void renderPiecesInOrder(std::size_t count, unsigned threads, std::size_t window
                          const std::function<void(std::size_t, std::string&)>& render,
                          TextSink& sink);
 
+// The threads a large output's pieces are rendered on: up to four, never more than the CPUs the
+// process may use (more would only wait, each holding its stack and its pieces' room).
+unsigned pieceThreads();
+
 }  // namespace Tool
 }  // namespace TarvoHwDb
 
