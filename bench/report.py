@@ -163,24 +163,47 @@ def load_threads_paragraphs():
         "stays within a few MB of the load on one thread. The index is then built on one "
         "thread. Below 4 MiB the load stays on the caller's thread: at N = 100 (0.7 MB) "
         "nothing is started.",
-        "Timed inside the load on 2026-12-25, on grouped-10000 on four pinned cores with the "
-        "machine's load average near 6 (one piece per thread then): the survey and the split "
-        "scan about 25 ms, the pieces 175 to 210 ms (a quarter of the file each; about 115 ms "
-        "would be a quarter of the load on one thread), the joins 11 to 15 ms and the index "
-        "build 20 to 33 ms; the whole load on four threads took the same CPU time as on one "
-        "(`perf stat -e task-clock`). What stays on one thread (the index build, part of the "
-        "scan) and the pieces running slower than a quarter of the one-thread load are what is "
-        "left to take; building the index in parts on the threads needs the occurrences' "
-        "hashes beside their links while it runs, a few MB that the memory budget at "
-        "N = 10,000 does not leave.",
+        "Profiled on 2026-12-25 (`perf record`, four threads, grouped-10000, six pinned "
+        "cores, the machine's load average near 10): 54 % of the samples in expat and 18 % in "
+        "the kernel clearing memory touched for the first time, all of it while the pieces are "
+        "joined: copying the pieces' attributes into the joined tree's arena (10 %), their "
+        "elements (4 %) and the index's occurrences (3 %). Timed apart: the survey 2 ms, the "
+        "split scan 21 to 25 ms, the pieces 215 to 255 ms (8 pieces of about 8.4 MB, each "
+        "parsed at about 84 MB/s a thread, in two rounds), the join about 20 ms and the index "
+        "21 to 31 ms on one thread. Four bare expat parses in four processes at once each ran "
+        "as fast as one alone: the pieces scale, and they are most of the time. A quarter of "
+        "the one-thread load plus the scan, the join and the index is already about 0.35x bare "
+        "expat, so that target needs the join's first-touch clearing and the scan off the "
+        "critical path (the pieces parsed into the memory that becomes the joined tree), not "
+        "only a faster index.",
+        "Tried that day and not kept: the pieces in huge pages, and 1 to 6 pieces per thread, "
+        "changed the pieces' time by less than the machine's noise; the index built on the "
+        "load's threads (each thread linking the keys whose first slot lies in its share of "
+        "the table) gave the same lookups and took the index from 21 to 31 ms to about 20, "
+        "but lint then needed more than twice check's address space with the load forced into "
+        "pieces, the bound every command keeps.",
     ]
 
 
 def gen_paragraphs():
     """gen's speed: printed after gen's tables (its method stands above them)."""
     return [
-        "gen renders its outputs, and the large parts of the header and the export, on a few "
-        "threads.",
+        "gen renders its outputs, and the large parts of the header, the Rust module and the "
+        "export, on up to four threads each, never more than the CPUs it may use. Timed inside "
+        "gen on 2026-12-25 on grouped-10000 on six pinned cores: after the load (as long as "
+        "check), lint's refusals take about 70 ms on one thread; the model about 100 ms (the "
+        "maps and modules on every allowed CPU, each run of 64 modules keeping its parameters "
+        "in one allocation apiece: the threads otherwise queued on the allocator's one arena "
+        "for every module); the header plan about 60 ms on one thread while the JSON export, "
+        "which reads the model alone, already renders; the header, the Rust constants and the "
+        "linker regions then about 95 ms; freeing about 10 ms. Writing files of the outputs' "
+        "sizes from memory, one thread a file (the *write floor* line), takes 25 to 35 ms: the "
+        "writes are not what holds gen back. The tool keeps one allocator arena so that every "
+        "command stays within twice check's address space (more arenas took the modules from "
+        "170 to 37 ms, at 64 MiB of address space each). The 1.5x target was set when check "
+        "loaded on one thread; on every core check now takes about a quarter of that, and what "
+        "gen adds (lint's refusals, the model, the plan, 125 MB of text) would have to fit in "
+        "half of it: on one thread for the plan and the refusals it does not.",
     ]
 
 
