@@ -6,7 +6,6 @@
 #include <cstring>
 #include <exception>
 #include <iomanip>
-#include <thread>
 
 #include "commands/CommandSupport.h"
 #include "commands/ParallelWork.h"
@@ -53,11 +52,6 @@ private:
     ParallelWork m_work;
 };
 
-unsigned defaultJobs() {
-    const unsigned n = std::thread::hardware_concurrency();
-    return n ? n : 1;
-}
-
 void listChecks(std::ostream& out, const Style& style) {
     std::size_t width = 0;
     for (const CheckInfo& c : allChecks()) width = std::max(width, std::strlen(c.name));
@@ -80,7 +74,7 @@ public:
             ->type_size(1)
             ->allow_extra_args(false)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-        sub.add_option("-j,--jobs", jobs_, "files checked at once (default: the number of cores)")
+        sub.add_option("-j,--jobs", jobs_, "files checked at once (default: the CPUs it may use)")
             ->check(CLI::Range(1u, 4096u));
         addJsonFlag(sub, json_);
         sub.add_option("--sarif", sarif_,
@@ -138,7 +132,7 @@ public:
         std::vector<FileDiagnostics> all;
         {
             ParallelLint lint(files_, settings, streamText && text.caret,
-                              jobs_ ? jobs_ : defaultJobs(), types.get(), known.wanted);
+                              jobs_ ? jobs_ : allowedThreads(), types.get(), known.wanted);
             for (std::size_t i = 0; i < files_.size(); ++i) {
                 all.push_back(std::move(lint.take(i)));
                 known.take(all.back(), !writeBaseline_.empty());
