@@ -42,15 +42,6 @@ const std::size_t LINT_OPEN_RANGES = 256;
 const std::size_t LINT_OVERLAPS_AT_A_RANGE = 4;
 const std::size_t MAX_COMPARED_RANGES = 512;
 
-RangeExtent extentOf(const MapRange& r) {
-    RangeExtent e;
-    e.setBounds(r.base, r.high);
-    e.rangeType = r.rangeType;
-    e.accessType = r.accessType;
-    e.module = r.module;
-    return e;
-}
-
 // A range as lint's overlap message names it: "range 0x...-0x... of 'uart0'".
 std::string lintSide(const MapRange& r) {
     return "range " + hex32(r.base) + "-" + hex32(r.high) + " " +

@@ -53,15 +53,6 @@ bool passedOverHolds(const PassedOverRange& p, std::uint32_t address) {
     return base.magnitude <= address && address <= high.magnitude;
 }
 
-RangeExtent extentOf(const MapRange& r) {
-    RangeExtent e;
-    e.setBounds(r.base, r.high);
-    e.rangeType = r.rangeType;
-    e.accessType = r.accessType;
-    e.module = r.module;
-    return e;
-}
-
 bool holdsRow(const std::vector<AddressHolder>& holders, std::size_t row) {
     auto at = std::lower_bound(holders.begin(), holders.end(), row,
                                [](const AddressHolder& h, std::size_t r) { return h.row < r; });

@@ -101,15 +101,6 @@ void noteConflict(MapRange& r, std::size_t other) {
     ++r.conflictCount;
 }
 
-RangeExtent extentOf(const MapRange& r) {
-    RangeExtent e;
-    e.setBounds(r.base, r.high);
-    e.rangeType = r.rangeType;
-    e.accessType = r.accessType;
-    e.module = r.module;
-    return e;
-}
-
 // The one rule (relationOf), over the valid rows (the first count, sorted by base): each pair
 // that shares an address is behind a bridge window, one memory through two ports, one module's
 // two names for one range, or a conflict.
@@ -363,6 +354,15 @@ unsigned busesOf(unsigned accessType) {
         case AddrRange::ACCESS_TYPE_DATA: return 2;
         default: return 3;
     }
+}
+
+RangeExtent extentOf(const MapRange& r) {
+    RangeExtent e;
+    e.setBounds(r.base, r.high);
+    e.rangeType = r.rangeType;
+    e.accessType = r.accessType;
+    e.module = r.module;
+    return e;
 }
 
 RangeRelation relationOf(const RangeExtent& a, const RangeExtent& b) {

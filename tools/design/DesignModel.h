@@ -167,6 +167,8 @@ enum class RangeRelation {
     Conflict,   // they share an address on a bus that sees both
 };
 RangeRelation relationOf(const RangeExtent& a, const RangeExtent& b);
+// What the one rule reads of a valid row of a map.
+RangeExtent extentOf(const MapRange& r);
 // Which buses see a range: 1 instruction, 2 data, 3 both (an access that is neither: both).
 unsigned busesOf(unsigned accessType);
 
