@@ -179,19 +179,21 @@ private:
     }
 
     // The module's first parameter of that name. Many ranges name parameters of one module
-    // (one per processor that sees it), so each module's parameter names are read once; a
-    // module's few parameters are searched in order, cheaper than hashing every name.
+    // (one per processor that sees it), so each module's parameters are listed once; a
+    // module's few parameters are searched in order, cheaper than hashing every name, and
+    // their names are read only as far as a search has gone (the address parameters come early
+    // in a long list).
     const XmlElement* parameterOf(const LintModule& module, const char* name) {
         auto cached = m_parameters.find(&module);
-        if (cached == m_parameters.end()) {
-            cached = m_parameters.emplace(&module, ParameterIndex()).first;
-            forEachParameterElement(
-                *module.element, m_design.flatLayout(), [&cached](const XmlElement& p) {
-                    cached->second.emplace_back(attributeOrEmpty(p, "NAME"), &p);
-                });
+        if (cached == m_parameters.end())
+            cached = m_parameters.emplace(&module, ParameterIndex{m_design.parameters(module), {}})
+                         .first;
+        ParameterIndex& index = cached->second;
+        for (std::size_t i = 0; i < index.elements.size(); ++i) {
+            if (i == index.names.size())
+                index.names.push_back(attributeOrEmpty(*index.elements[i], "NAME"));
+            if (std::strcmp(index.names[i], name) == 0) return index.elements[i];
         }
-        for (const auto& entry : cached->second)
-            if (std::strcmp(entry.first, name) == 0) return entry.second;
         return nullptr;
     }
 
@@ -300,7 +302,10 @@ private:
     std::string m_mapName;
     std::unordered_set<const XmlElement*> m_reportedParameters;
     std::unordered_map<const XmlElement*, std::size_t> m_reportedAt;  // overlaps said at a range
-    typedef std::vector<std::pair<const char*, const XmlElement*> > ParameterIndex;
+    struct ParameterIndex {
+        std::vector<const XmlElement*> elements;  // every PARAMETER, in document order
+        std::vector<const char*> names;           // the NAMEs of the first of them
+    };
     std::unordered_map<const LintModule*, ParameterIndex> m_parameters;
 };
 

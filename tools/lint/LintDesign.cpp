@@ -24,11 +24,14 @@ bool LintDesign::passedOver(const XmlElement& range) const {
     return false;
 }
 
+void LintDesign::limitMapsTo(const std::vector<std::string>* owners) {
+    m_mapsLimited = owners != nullptr;
+    m_mapOwners.clear();
+    if (owners) m_mapOwners.insert(owners->begin(), owners->end());
+}
+
 bool LintDesign::checksMapOf(const LintModule& m) const {
-    if (!m_mapOwners) return true;
-    for (const std::string& owner : *m_mapOwners)
-        if (owner == m.instance) return true;
-    return false;
+    return !m_mapsLimited || m_mapOwners.count(m.instance) > 0;
 }
 
 }  // namespace Tool

@@ -4,6 +4,9 @@
 #define TARVOHWDB_TOOLS_LINT_LINTDESIGN_H
 
 #include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "gen/TypeMap.h"
 #include "hwdb/DescriptionView.h"
@@ -58,7 +61,7 @@ public:
 
     // The memory maps the checks look at: those of the modules named (gen's processors), or
     // (null, the default) every module's.
-    void limitMapsTo(const std::vector<std::string>* owners) { m_mapOwners = owners; }
+    void limitMapsTo(const std::vector<std::string>* owners);
     bool checksMapOf(const LintModule& m) const;
 
     // The type map gen --dts would use (the default one with the user's over it), or null.
@@ -67,7 +70,10 @@ public:
 
 private:
     const DescriptionView& m_view;
-    const std::vector<std::string>* m_mapOwners = nullptr;
+    // The names of limitMapsTo, hashed: gen names every processor, and each module is asked
+    // after (comparing it with every name was the refusals' whole cost on a large design).
+    std::unordered_set<std::string_view> m_mapOwners;
+    bool m_mapsLimited = false;
     const TypeMap* m_types = nullptr;
 };
 

@@ -559,6 +559,8 @@ REFUSALS = [
      {"range-names-no-module"}),
     ("a parameter that moved", [RAM, uart_range()], {"uart_base": "0x41C00000"},
      {"parameter-disagrees-with-range"}),
+    ("a high parameter that moved", [RAM, uart_range(high="0x4061FFFF")], {},
+     {"parameter-disagrees-with-range"}),
     ("only a warning", [RAM, uart_range(high_name="C_HIGH_ADDR")], {}, set()),
     ("one memory through two ports", [
         RAM.replace('IS_INSTRUCTION="TRUE" IS_DATA="TRUE"', 'IS_INSTRUCTION="TRUE"'),
