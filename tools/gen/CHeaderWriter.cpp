@@ -172,12 +172,12 @@ private:
             case MacroSource::RANGE: {
                 const MapRange& r = m_model.processors[block.processor].map.ranges[s.item];
                 if (s.detail == 0) {
-                    m_out += hexLiteral(r.base);
+                    appendHexLiteral(m_out, r.base);
                 } else if (s.detail == 1) {
-                    m_out += hexLiteral(r.high);
+                    appendHexLiteral(m_out, r.high);
                 } else {
                     const std::uint64_t size = r.size;
-                    m_out += hexLiteral(size);
+                    appendHexLiteral(m_out, size);
                     m_out += " /* ";
                     m_out += humanSize(size);
                     m_out += " */";
@@ -189,7 +189,8 @@ private:
                 m_out += stringLiteral(m_model.modules[section.module].memoryClass);
                 break;
             case MacroSource::PARAMETER:
-                m_out += integerLiteral(m_model.modules[section.module].parameters[s.item].number);
+                appendIntegerLiteral(m_out,
+                                     m_model.modules[section.module].parameters[s.item].number);
                 break;
             case MacroSource::BY_TYPE: appendByTypeValue(block, section, s); break;
         }
@@ -201,19 +202,19 @@ private:
         const ExportProcessor& p = m_model.processors[block.processor];
         const TypeInstances& t = p.byType[section.module];
         if (s.detail == 0) {
-            m_out += std::to_string(t.ranges.size());
+            appendDecimal(m_out, t.ranges.size());
             return;
         }
         const MapRange& r = p.map.ranges[t.ranges[s.item]];
         if (s.detail == 1) {
-            m_out += hexLiteral(r.base);
+            appendHexLiteral(m_out, r.base);
             m_out += " /* ";
             m_out += commentText(r.module);
             m_out += " */";
         } else if (s.detail == 2) {
-            m_out += hexLiteral(r.high);
+            appendHexLiteral(m_out, r.high);
         } else {
-            m_out += hexLiteral(r.size);
+            appendHexLiteral(m_out, r.size);
         }
     }
 

@@ -586,7 +586,7 @@ void appendMacroTail(std::string& out, const HeaderPlan& plan, const HeaderBlock
                 break;
             }
             out += "INST_";
-            out += std::to_string(source.item);
+            appendDecimal(out, source.item);
             out += '_';
             out += RANGE_TAILS[source.detail - 1];
             break;

@@ -50,13 +50,13 @@ void appendStringLiteral(std::string& out, const std::string& text) {
 
 // "0x4060_0000": upper-case hex, at least eight digits, "_" between groups of four.
 void appendHex(std::string& out, std::uint64_t value) {
-    char digits[24];
-    const int n =
-        std::snprintf(digits, sizeof digits, "%08llX", static_cast<unsigned long long>(value));
+    std::string literal;  // "0x40600000": short enough to need no room of its own up to 2^52
+    appendHexLiteral(literal, value);
+    const std::size_t digits = literal.size() - 2;
     out += "0x";
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 4 == 0) out += '_';
-        out += digits[i];
+    for (std::size_t i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 4 == 0) out += '_';
+        out += literal[2 + i];
     }
 }
 
@@ -64,14 +64,14 @@ void appendNumber(std::string& out, const ParsedNumber& number) {
     const std::uint64_t INT32_LIMIT = std::uint64_t(1) << 31;
     if (number.negative) {
         out += "i64 = -";
-        out += std::to_string(number.magnitude);
+        appendDecimal(out, number.magnitude);
         return;
     }
     out += number.magnitude <= 0xFFFFFFFFu ? "u32 = " : "u64 = ";
     if (number.hex || number.magnitude >= INT32_LIMIT)
         appendHex(out, number.magnitude);
     else
-        out += std::to_string(number.magnitude);
+        appendDecimal(out, number.magnitude);
 }
 
 class ModuleWriter {
@@ -196,7 +196,7 @@ private:
         const TypeInstances& t = p.byType[section.module];
         if (s.detail == 0) {
             m_out += "usize = ";
-            m_out += std::to_string(t.ranges.size());
+            appendDecimal(m_out, t.ranges.size());
             return;
         }
         const MapRange& r = p.map.ranges[t.ranges[s.item]];

@@ -1,6 +1,6 @@
 #include "output/NumberNotation.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "hwdb/DescriptionView.h"
 
@@ -32,23 +32,52 @@ ParsedNumber parseNumber(const char* text) {
     return out;
 }
 
-std::string hexLiteral(std::uint64_t value) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "0x%08llX", static_cast<unsigned long long>(value));
-    return buffer;
+void appendHexLiteral(std::string& out, std::uint64_t value) {
+    char text[2 + 16] = {'0', 'x'};
+    int digits = 8;
+    while (digits < 16 && (value >> (4 * digits)) != 0) ++digits;
+    for (int i = digits - 1; i >= 0; --i, value >>= 4) text[2 + i] = "0123456789ABCDEF"[value & 15];
+    out.append(text, static_cast<std::size_t>(2 + digits));
 }
 
-std::string integerLiteral(const ParsedNumber& number) {
+void appendDecimal(std::string& out, std::uint64_t value) {
+    char text[20];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    out.append(text, static_cast<std::size_t>(end.ptr - text));
+}
+
+void appendIntegerLiteral(std::string& out, const ParsedNumber& number) {
     const std::uint64_t INT32_LIMIT = std::uint64_t(1) << 31;
     if (number.negative) {
         // "-2147483648" would be the negation of an unsigned constant where int is 32 bits.
-        if (number.magnitude == INT32_LIMIT) return "(-2147483647 - 1)";
-        if (number.magnitude == INT64_MIN_MAGNITUDE) return "(-9223372036854775807 - 1)";
-        return "(-" + std::to_string(number.magnitude) + ")";
+        if (number.magnitude == INT32_LIMIT) {
+            out += "(-2147483647 - 1)";
+        } else if (number.magnitude == INT64_MIN_MAGNITUDE) {
+            out += "(-9223372036854775807 - 1)";
+        } else {
+            out += "(-";
+            appendDecimal(out, number.magnitude);
+            out += ')';
+        }
+        return;
     }
     // Decimal constants from 2^31 up are unsigned only in C90 (and warned about); hex is not.
-    if (number.hex || number.magnitude >= INT32_LIMIT) return hexLiteral(number.magnitude);
-    return std::to_string(number.magnitude);
+    if (number.hex || number.magnitude >= INT32_LIMIT)
+        appendHexLiteral(out, number.magnitude);
+    else
+        appendDecimal(out, number.magnitude);
+}
+
+std::string hexLiteral(std::uint64_t value) {
+    std::string text;
+    appendHexLiteral(text, value);
+    return text;
+}
+
+std::string integerLiteral(const ParsedNumber& number) {
+    std::string text;
+    appendIntegerLiteral(text, number);
+    return text;
 }
 
 namespace {

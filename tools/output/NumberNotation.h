@@ -29,6 +29,11 @@ ParsedNumber parseNumber(const char* text);
 std::string integerLiteral(const ParsedNumber& number);
 // An address or size: "0x" and at least eight upper-case hex digits.
 std::string hexLiteral(std::uint64_t value);
+// The same two appended to out, without a string of their own: a large header holds a million.
+void appendIntegerLiteral(std::string& out, const ParsedNumber& number);
+void appendHexLiteral(std::string& out, std::uint64_t value);
+// value in decimal, appended to out.
+void appendDecimal(std::string& out, std::uint64_t value);
 
 // An address typed by a user: the notations of the number reader (decimal, 0x-hex), and "_"
 // between two digits to group them ("0x4060_1234"). False, with *why ("it does not fit in 32
