@@ -70,8 +70,8 @@ public:
 
 private:
     const DescriptionView& m_view;
-    // The names of limitMapsTo, hashed: gen names every processor, and each module is asked
-    // after (comparing it with every name was the refusals' whole cost on a large design).
+    // The names of limitMapsTo, hashed: gen names every processor and every module is asked
+    // after, so comparing each module with every name grew with modules times processors.
     std::unordered_set<std::string_view> m_mapOwners;
     bool m_mapsLimited = false;
     const TypeMap* m_types = nullptr;
