@@ -55,9 +55,8 @@ ANALYSIS = [
     "still in cache; after the parse one backward pass over the elements that hold any links "
     "equal keys into chains in document order and fills an open-addressing table whose slots "
     "hold a hash tag and the key's attribute, so building and probing touch the tree only when "
-    "tags agree. The arrays are advised for huge pages before they fill (`MADV_HUGEPAGE`, best "
-    "effort), so a large description faults its tree in 2 MiB at a time, and lookups do not "
-    "pay the page-table walks of 4 KiB pages. The floor is the bare parse: the tokenizer, the "
+    "tags agree. The arrays ask for no huge pages (see *Huge pages* below). The floor is the "
+    "bare parse: the tokenizer, the "
     "well-formedness checks and the attribute normalisation happen with or without handlers.",
     "**What the load paid for (profile of 2026-12-25).** The previous report had the load at "
     "1.33× and 1.26× bare expat at N = 10,000. Sampled with `perf record -e cpu-clock` (this "
@@ -93,9 +92,11 @@ ANALYSIS = [
     "expat time) faster than libxml2, and the tables show that ratio for each N.",
     "**Memory.** What stays resident is the element array, the attribute arena (together "
     "about 1.0 times the file) and the index (occurrences 8 bytes each, slots 8 bytes at a "
-    "load of at most three quarters). A huge page holding an array's last elements is faulted "
-    "in whole; before the index is built, the reserved room past each array's end is given "
-    "back (`MADV_DONTNEED`), so huge pages add nothing to the peak.",
+    "load of at most three quarters). The room reserved from the file size and never written "
+    "costs no resident pages; where the system backs large allocations with huge pages on its "
+    "own (transparent huge pages set to *always*), the one holding an array's last elements is "
+    "faulted in whole, so before the index is built the room past each array's end is given "
+    "back (`MADV_DONTNEED`) and adds nothing to the peak.",
     "**Lookups.** Each call formats its path with `doFormat` (one allocation), parses it, "
     "looks each element and attribute name up in the name table (a miss there ends the query "
     "at once) and answers each step with an attribute predicate by one probe of the index; "
@@ -159,7 +160,7 @@ def load_threads_paragraphs():
         "attributes (their name ids renamed in the order the whole read meets them, so even the "
         "ids are the read whole's), index occurrences and positions are copied into place on "
         "the threads, one array at a time for all pieces, each piece's pages given back as "
-        "they are copied (4 KiB pages for the pieces, huge pages for the whole), so the peak "
+        "they are copied, so the peak "
         "stays within a few MB of the load on one thread. The index is then built on one "
         "thread. Below 4 MiB the load stays on the caller's thread: at N = 100 (0.7 MB) "
         "nothing is started.",
