@@ -4,8 +4,9 @@
 //
 // The arrays ask for no huge pages. A load writes each of its pages once, in order, and on a
 // virtual machine that hands freed memory back to its host a huge page is a block the host must
-// give back and clear first: a load then spent up to a third of its time in the kernel, while
-// the lookups the huge pages were to speed up gained less than the machine's noise.
+// give back and clear first: a load then spent up to a third of its time in the kernel. What
+// lookups gain from huge pages (a hit on a large tree reads a few pages at random) is a few
+// hundred nanoseconds at most, millions of lookups before one load's loss is won back.
 #ifndef TARVOHWDB_PLATFORM_MEMORYADVICE_H
 #define TARVOHWDB_PLATFORM_MEMORYADVICE_H
 
