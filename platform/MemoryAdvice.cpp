@@ -27,17 +27,9 @@ void adviseWholePages(const void* begin, std::size_t from, std::size_t to, std::
 
 }  // namespace
 
-void preferHugePages(const void* data, std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    adviseWholePages(data, 0, bytes, HUGE_PAGE, MADV_HUGEPAGE);
-#else
-    (void)data, (void)bytes;
-#endif
-}
-
 void releaseRoomPastEnd(const void* data, std::size_t used, std::size_t capacity) {
 #if defined(__linux__) && defined(MADV_DONTNEED)
-    if (capacity < HUGE_PAGE) return;  // never advised
+    if (capacity < HUGE_PAGE) return;  // held in small pages
     static const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     adviseWholePages(data, used, capacity, page, MADV_DONTNEED);
 #else

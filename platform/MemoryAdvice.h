@@ -1,5 +1,12 @@
-// Advice to the operating system on how the tree's large arrays are used. Best effort: a
-// system that cannot follow it leaves the pages as they are, and nothing else changes.
+// Advice to the operating system on the tree's large arrays: which of their pages it may take
+// back. Best effort: a system that cannot follow it leaves the pages as they are, and nothing
+// else changes.
+//
+// The arrays ask for no huge pages. A load writes each of its pages once, in order, and on a
+// virtual machine that hands freed memory back to its host a huge page is a block the host must
+// give back and clear first: a load then spent up to a third of its time in the kernel. What
+// lookups gain from huge pages (a hit on a large tree reads a few pages at random) is a few
+// hundred nanoseconds at most, millions of lookups before one load's loss is won back.
 #ifndef TARVOHWDB_PLATFORM_MEMORYADVICE_H
 #define TARVOHWDB_PLATFORM_MEMORYADVICE_H
 
@@ -10,14 +17,9 @@
 
 namespace TarvoHwDb {
 
-// Lookups jump across the arrays at random, and on a large description page-table walks would
-// otherwise dominate: the reserved room [data, data + bytes) is faulted in as huge pages as it
-// fills, one fault per 2 MiB instead of 512. Call once the room is reserved, before it fills.
-void preferHugePages(const void* data, std::size_t bytes);
-
-// The room of [data + used, data + capacity) stays unused once the tree is built; a huge page
-// that it shares with the array's last elements was faulted in whole, so its unused part is
-// given back.
+// The room of [data + used, data + capacity) stays unused once the tree is built. A system that
+// backs large allocations with huge pages on its own faults in whole the one it shares with the
+// array's last elements, so its unused part is given back.
 void releaseRoomPastEnd(const void* data, std::size_t used, std::size_t capacity);
 
 // The pages wholly inside [data + from, data + to) are given back: their contents are no
@@ -45,11 +47,6 @@ struct UnsetOnResize : std::allocator<T> {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 };
-
-template <class T, class A>
-void preferHugePages(const std::vector<T, A>& array) {
-    preferHugePages(array.data(), array.capacity() * sizeof(T));
-}
 
 template <class T, class A>
 void releaseRoomPastEnd(const std::vector<T, A>& array) {

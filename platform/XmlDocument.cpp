@@ -74,12 +74,9 @@ XmlElementList XmlElement::getChildren() const {
 
 // Rough shares of a typical description; reserved memory that stays unused costs no resident
 // pages.
-void XmlDocument::reserveFor(std::size_t expectedBytes, bool indexed, bool lasting) {
+void XmlDocument::reserveFor(std::size_t expectedBytes, bool indexed) {
     m_elements.reserve(expectedBytes / 48 + 16);
     m_arena.resize(expectedBytes / 2 + expectedBytes / 4 + 64);  // room, its bytes unset
-    if (!lasting) return;  // a piece's pages are given back one by one as it is joined
-    preferHugePages(m_elements);
-    preferHugePages(m_arena);
     if (indexed) m_index.reserve(expectedBytes / 48 + 16);
 }
 

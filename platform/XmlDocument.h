@@ -107,9 +107,8 @@ public:
     const XmlIndex& index() const { return m_index; }
 
     // ---- Building, for XmlReader only: the tree grows in document order ----
-    // Reserves room for a document of about expectedBytes; with indexed, for its index too; in
-    // huge pages unless the tree is a piece that will not last.
-    void reserveFor(std::size_t expectedBytes, bool indexed, bool lasting = true);
+    // Reserves room for a document of about expectedBytes; with indexed, for its index too.
+    void reserveFor(std::size_t expectedBytes, bool indexed);
     std::uint32_t internName(const char* text, std::size_t length) {
         return m_names.intern(text, length);
     }

@@ -50,7 +50,6 @@ void XmlIndex::indexAttribute(std::uint32_t name) {
 
 void XmlIndex::reserve(std::size_t occurrences) {
     m_occurrences.reserve(occurrences);
-    preferHugePages(m_occurrences);
 }
 
 std::uint32_t XmlIndex::keyHash(std::uint32_t parent, std::uint32_t childName,
@@ -95,10 +94,6 @@ void XmlIndex::build(const XmlDocument& tree) {
     const std::size_t count = m_occurrences.size();
     if (count == 0) return;
     const std::size_t slots = slotCountFor(count);
-    m_tags.reserve(slots);
-    m_slots.reserve(slots);
-    preferHugePages(m_tags);
-    preferHugePages(m_slots);
     m_tags.assign(slots, 0);
     m_slots.assign(slots, NONE);
     // An element's occurrences stand together, and no two of them share a key (an element

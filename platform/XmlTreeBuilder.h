@@ -47,7 +47,7 @@ public:
                    const XmlPieceFrame* piece = nullptr)
         : m_doc(new XmlDocument), m_textBudget(textBudget), m_positions(positions), m_piece(piece) {
         const bool later = piece && !piece->first;
-        m_doc->reserveFor(expectedBytes, indexed != nullptr && !later, !later);
+        m_doc->reserveFor(expectedBytes, indexed != nullptr && !later);
         if (positions) positions->reserve(expectedBytes / 48 + 16);
         if (later) m_open = {XmlDocument::CONTEXT_OUTER, XmlDocument::CONTEXT_INNER};
         if (!indexed) return;
