@@ -116,9 +116,9 @@ std::uint32_t parentInJoin(std::uint32_t parent, const XmlDocument::PieceJoin& j
 }  // namespace
 
 // Block by block, so that what was copied is given back before the next block is touched; and
-// one array at a time over all pieces, so that the room the threads' huge pages hold ahead of
-// what they wrote adds to the peak for one array only: the joined tree peaks where the tree read
-// whole does.
+// one array at a time over all pieces, so that the room a system that backs large allocations
+// with huge pages on its own holds ahead of what the threads wrote adds to the peak for one array
+// only: the joined tree peaks where the tree read whole does.
 void XmlDocument::joinPiece(XmlDocument& piece, const PieceJoin& join, JoinStep step) {
     switch (step) {
         case JoinStep::elements: joinElements(piece, join); break;
