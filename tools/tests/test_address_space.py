@@ -49,10 +49,7 @@ class AddressSpace(unittest.TestCase):
         if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
             raise unittest.SkipTest("a sanitizer reserves address space of its own")
         cls.folder = tempfile.mkdtemp()
-        cls.design = os.path.join(cls.folder, "d.xml")
-        subprocess.run(["/usr/bin/python3", os.path.join(toolrun.SOURCE, "bench",
-                                                         "gen_description.py"),
-                        "--modules", str(MODULES), "-o", cls.design], check=True, timeout=120)
+        cls.design = toolrun.generated_design(os.path.join(cls.folder, "d.xml"), MODULES)
         # The baseline of every diagnostic of the design, for lint --baseline.
         cls.baseline = os.path.join(cls.folder, "baseline.json")
         subprocess.run([toolrun.TOOL, "lint", cls.design, "--write-baseline", cls.baseline],

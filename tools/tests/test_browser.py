@@ -57,9 +57,7 @@ def prepare_browser_inputs(out):
     """The pages and pictures that report.mjs opens, written into out."""
     dense = os.path.join(out, "dense.xml")
     write_dense_design(dense)
-    large = os.path.join(out, "large.xml")
-    subprocess.run(["/usr/bin/python3", os.path.join(toolrun.SOURCE, "bench/gen_description.py"),
-                    "--modules", "1000", "-o", large], check=True, timeout=120)
+    large = toolrun.generated_design(os.path.join(out, "large.xml"), 1000)
     jobs = {"report.html": ["report", DUAL, "--html"],
             "dense.html": ["report", dense, "--html"],
             "large.html": ["report", large, "--html"],

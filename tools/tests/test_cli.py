@@ -16,7 +16,8 @@ import tempfile
 import time
 import unittest
 
-from toolrun import DUAL, FIX, FLAT, NATURAL, main, read, run
+from toolrun import (DUAL, FIX, FLAT, NATURAL, generated_design, main, read, run,
+                     skip_under_sanitizer)
 
 TOOL = SOURCE = None  # set by toolrun.main
 
@@ -134,9 +135,7 @@ class CommandLines(unittest.TestCase):
 
 class Tool(unittest.TestCase):
     def test_a_load_that_runs_out_of_memory_says_so(self):
-        # Sanitizers reserve address space of their own: a limit would stop them, not the load.
-        if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
-            self.skipTest("an address-space limit does not apply under a sanitizer")
+        skip_under_sanitizer(self)
         module = ('<MODULE INSTANCE="m" MODTYPE="t"><PARAMETERS>'
                   + "".join('<PARAMETER NAME="C_P%d" VALUE="0"/>' % i for i in range(12))
                   + "</PARAMETERS></MODULE>\n")
@@ -386,12 +385,9 @@ class OutOfMemory(unittest.TestCase):
     status 1 (diff: 2), never an abort."""
 
     def test_every_command_under_a_tight_address_space(self):
-        if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
-            self.skipTest("an address-space limit does not apply under a sanitizer")
+        skip_under_sanitizer(self)
         with tempfile.TemporaryDirectory() as folder:
-            design = os.path.join(folder, "large.xml")
-            subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "bench/gen_description.py"),
-                            "--modules", "2000", "-o", design], check=True, timeout=120)
+            design = generated_design(os.path.join(folder, "large.xml"), 2000)
             commands = [["report", design, "--json"], ["report", design, "--html", "-"],
                         ["lint", design, "--sarif", "-"], ["lint", design, "--json"],
                         ["diff", design, design], ["modules", design, "--json"]]
@@ -417,12 +413,9 @@ class OutOfMemory(unittest.TestCase):
         cannot pass: lint --json on a large description, a few MiB short of what it needs,
         ended in "terminate called". On one CPU, so that the load and lint run as one thread
         and the allocations fall alike in every run."""
-        if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
-            self.skipTest("an address-space limit does not apply under a sanitizer")
+        skip_under_sanitizer(self)
         with tempfile.TemporaryDirectory() as folder:
-            design = os.path.join(folder, "large.xml")
-            subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "bench/gen_description.py"),
-                            "--modules", "10000", "-o", design], check=True, timeout=120)
+            design = generated_design(os.path.join(folder, "large.xml"), 10000)
             cpu = min(os.sched_getaffinity(0))
 
             def lint_json(mib):

@@ -19,7 +19,7 @@ import unittest
 import xml.etree.ElementTree as ET
 
 import limits
-from toolrun import assert_golden, main, run
+from toolrun import assert_golden, generated_design, main, run
 
 TOOL = SOURCE = None  # set by toolrun.main
 DUAL = "examples/designs/dual_core.xml"
@@ -729,9 +729,7 @@ class Limits(unittest.TestCase):
     def setUpClass(cls):
         cls.folder, cls.tool = limits.prepare(TOOL)
         # Large enough that the model, the header and the export are each spread over threads.
-        cls.xml = os.path.join(cls.folder, "d.xml")
-        subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "bench", "gen_description.py"),
-                        "--modules", "700", "-o", cls.xml], check=True)
+        cls.xml = generated_design(os.path.join(cls.folder, "d.xml"), 700)
         os.chmod(cls.xml, 0o644)
         cls.expected = cls.generate(cls, "unlimited", {})[3]
 

@@ -16,11 +16,10 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-from toolrun import assert_golden, main, run
+from toolrun import assert_golden, generated_design, main, run
 from test_gen import refusal_design, to_flat, uart_range, RAM
 
 TOOL = SOURCE = None  # set by toolrun.main
@@ -139,10 +138,7 @@ def memmap_spans(design, cpu):
 def bench_design(folder, seed, modules=120, layout="grouped"):
     os.makedirs(os.path.join(folder, layout), exist_ok=True)
     path = os.path.join(folder, layout, "seed%d-%d.xml" % (seed, modules))
-    subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "bench", "gen_description.py"),
-                    "--modules", str(modules), "--seed", str(seed), "--layout", layout,
-                    "-o", path], check=True)
-    return path
+    return generated_design(path, modules, "--seed", str(seed), "--layout", layout)
 
 
 def processors_of(design):

@@ -16,7 +16,7 @@ import tempfile
 import unittest
 
 import limits
-from toolrun import assert_golden, feeding, main, on_terminal, run
+from toolrun import assert_golden, feeding, generated_design, main, on_terminal, run
 
 TOOL = SOURCE = None  # set by toolrun.main
 FIX = "tools/tests/fixtures/lint/"
@@ -465,11 +465,8 @@ class NoFalsePositives(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             for layout in ("grouped", "flat"):
                 with self.subTest(layout=layout):
-                    path = os.path.join(tmp, layout + ".xml")
-                    subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "bench",
-                                                                     "gen_description.py"),
-                                    "--modules", "300", "--layout", layout, "-o", path],
-                                   check=True)
+                    path = generated_design(os.path.join(tmp, layout + ".xml"), 300,
+                                            "--layout", layout)
                     doc = lint_json(self, path, status=0)
                     # Its modules' own buses have one end each, some processors see registers
                     # only, some ranges are behind a slave list: the only findings, and true.

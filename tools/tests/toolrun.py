@@ -100,6 +100,21 @@ def assert_golden(test, command, name, text):
                          % (command, name))
 
 
+def skip_under_sanitizer(test):
+    """Skips test where the tool runs under a sanitizer: an address-space limit would stop the
+    sanitizer, which reserves address space of its own, rather than the tool."""
+    if "ASAN_OPTIONS" in os.environ or "TSAN_OPTIONS" in os.environ:
+        test.skipTest("an address-space limit does not apply under a sanitizer")
+
+
+def generated_design(path, modules, *options):
+    """path, holding the benchmark generator's description of modules modules (options such as
+    --layout flat or --seed N passed on)."""
+    subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "bench", "gen_description.py"),
+                    "--modules", str(modules), *options, "-o", path], check=True, timeout=120)
+    return path
+
+
 def golden_cases(test, command, cases, status=0):
     """Runs each (golden name, arguments) of cases as `tarvo-hwdb ARGS` and compares its stdout
     with golden/<command>/<name>; the run must exit with status and write nothing to stderr."""
